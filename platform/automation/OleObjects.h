@@ -1,0 +1,36 @@
+// Creating automation objects by ProgID through the class registry, which
+// lives under HKEY_CLASSES_ROOT of the registry stand-in:
+//
+//   HKCR\<ProgID>\CLSID                  (default) = {class id}
+//   HKCR\CLSID\{class id}\ProgID         (default) = versioned ProgID
+//   HKCR\CLSID\{class id}\InprocServer32 (default) = path of the shared library
+//
+// The shared library that serves a class exports
+//   extern "C" HRESULT OrvantaGetClassObject(const char* clsid, ole::DispatchPtr* object);
+// which makes a new object of that class on the calling thread.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "Variant.h"
+
+namespace ole {
+
+inline constexpr const char* kServerEntryPoint = "OrvantaGetClassObject";
+using ServerEntryPoint = HRESULT (*)(const char* clsid, DispatchPtr* object);
+
+// A new object of the class registered for the ProgID, in a variant.
+// Raises AutomationError: CO_E_NOTINITIALIZED, CO_E_CLASSSTRING for an
+// unknown ProgID, REGDB_E_CLASSNOTREG when the class has no server,
+// CO_E_DLLNOTFOUND / CO_E_ERRORINDLL when the server cannot be loaded, or
+// the server's own failure.
+Variant CreateOleObject(std::string_view progId);
+
+// The class id registered for a ProgID; CO_E_CLASSSTRING when there is none.
+HRESULT CLSIDFromProgID(std::string_view progId, std::string& clsid);
+// The ProgID registered for a class id; REGDB_E_CLASSNOTREG when the class is
+// not registered, REGDB_E_READREGDB when the registry cannot be read.
+HRESULT ProgIDFromCLSID(std::string_view clsid, std::u16string& progId);
+
+}  // namespace ole

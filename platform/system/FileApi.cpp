@@ -1,0 +1,300 @@
+#include "FileApi.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <utility>
+
+#include "LastError.h"
+
+namespace win {
+
+namespace {
+
+constexpr mode_t kAnyWriteBit = S_IWUSR | S_IWGRP | S_IWOTH;
+
+bool HasWriteBit(const struct stat& st) { return (st.st_mode & kAnyWriteBit) != 0; }
+
+std::string ParentFolder(const std::string& name) {
+  const auto slash = name.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return name.substr(0, slash);
+}
+
+// Windows tells a missing file (2) from a missing folder on the way (3).
+DWORD MissingNameError(const std::string& name) {
+  struct stat st {};
+  const std::string parent = ParentFolder(name);
+  if (::stat(parent.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return ERROR_PATH_NOT_FOUND;
+  return ERROR_FILE_NOT_FOUND;
+}
+
+DWORD FailFromErrno(const std::string& name) {
+  const int saved = errno;
+  DWORD code = ErrorFromErrno(saved);
+  if (saved == ENOENT) code = MissingNameError(name);
+  SetLastError(code);
+  return code;
+}
+
+int OpenFlags(DWORD access) {
+  const bool read = (access & GENERIC_READ) != 0;
+  const bool write = (access & GENERIC_WRITE) != 0;
+  if (read && write) return O_RDWR;
+  if (write) return O_WRONLY;
+  return O_RDONLY;
+}
+
+}  // namespace
+
+FileHandle::~FileHandle() { Close(); }
+
+FileHandle::FileHandle(FileHandle&& other) noexcept
+    : descriptor_(std::exchange(other.descriptor_, -1)) {}
+
+FileHandle& FileHandle::operator=(FileHandle&& other) noexcept {
+  if (this != &other) {
+    Close();
+    descriptor_ = std::exchange(other.descriptor_, -1);
+  }
+  return *this;
+}
+
+bool FileHandle::Close() {
+  if (descriptor_ < 0) return false;
+  const int result = ::close(std::exchange(descriptor_, -1));
+  return result == 0;
+}
+
+DWORD GetFileAttributes(const std::string& name) {
+  struct stat st {};
+  if (name.empty()) {
+    SetLastError(ERROR_PATH_NOT_FOUND);
+    return INVALID_FILE_ATTRIBUTES;
+  }
+  if (::stat(name.c_str(), &st) != 0) {
+    FailFromErrno(name);
+    return INVALID_FILE_ATTRIBUTES;
+  }
+  DWORD attributes = S_ISDIR(st.st_mode) ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_ARCHIVE;
+  if (!HasWriteBit(st)) attributes |= FILE_ATTRIBUTE_READONLY;
+  return attributes;
+}
+
+bool SetFileAttributes(const std::string& name, DWORD attributes) {
+  struct stat st {};
+  if (::stat(name.c_str(), &st) != 0) {
+    FailFromErrno(name);
+    return false;
+  }
+  mode_t mode = st.st_mode & 07777;
+  if (attributes & FILE_ATTRIBUTE_READONLY) {
+    mode &= ~kAnyWriteBit;
+  } else if (!HasWriteBit(st)) {
+    mode |= S_IWUSR;
+  }
+  if (::chmod(name.c_str(), mode) != 0) {
+    FailFromErrno(name);
+    return false;
+  }
+  return true;
+}
+
+FileHandle CreateFile(const std::string& name, DWORD desiredAccess, DWORD shareMode,
+                      DWORD creationDisposition, DWORD /*flagsAndAttributes*/) {
+  if (name.empty()) {
+    SetLastError(ERROR_PATH_NOT_FOUND);
+    return {};
+  }
+  if (creationDisposition < CREATE_NEW || creationDisposition > TRUNCATE_EXISTING) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return {};
+  }
+
+  struct stat st {};
+  const bool existed = ::stat(name.c_str(), &st) == 0;
+  if (existed) {
+    if (S_ISDIR(st.st_mode)) {
+      SetLastError(ERROR_ACCESS_DENIED);
+      return {};
+    }
+    if (creationDisposition == CREATE_NEW) {
+      SetLastError(ERROR_FILE_EXISTS);
+      return {};
+    }
+    const bool writes = (desiredAccess & GENERIC_WRITE) != 0 ||
+                        creationDisposition == CREATE_ALWAYS ||
+                        creationDisposition == TRUNCATE_EXISTING;
+    if (writes && !HasWriteBit(st)) {
+      SetLastError(ERROR_ACCESS_DENIED);
+      return {};
+    }
+  } else if (creationDisposition == OPEN_EXISTING || creationDisposition == TRUNCATE_EXISTING) {
+    SetLastError(MissingNameError(name));
+    return {};
+  }
+
+  int flags = OpenFlags(desiredAccess) | O_CLOEXEC;
+  if (creationDisposition == CREATE_NEW) flags |= O_CREAT | O_EXCL;
+  if (creationDisposition == CREATE_ALWAYS || creationDisposition == OPEN_ALWAYS) flags |= O_CREAT;
+
+  FileHandle file(::open(name.c_str(), flags, 0666));
+  if (!file.IsValid()) {
+    FailFromErrno(name);
+    return {};
+  }
+
+  // The share check comes before any truncation, as on Windows: a file that
+  // someone else holds must not lose its contents to a refused open.
+  const int lock = (shareMode == 0 ? LOCK_EX : LOCK_SH) | LOCK_NB;
+  if (::flock(file.Descriptor(), lock) != 0) {
+    SetLastError(errno == EWOULDBLOCK ? ERROR_SHARING_VIOLATION : ErrorFromErrno(errno));
+    return {};
+  }
+
+  const bool truncate = creationDisposition == CREATE_ALWAYS ||
+                        creationDisposition == TRUNCATE_EXISTING;
+  if (truncate && ::ftruncate(file.Descriptor(), 0) != 0) {
+    FailFromErrno(name);
+    return {};
+  }
+  const bool reportsExisting = existed && (creationDisposition == CREATE_ALWAYS ||
+                                           creationDisposition == OPEN_ALWAYS);
+  SetLastError(reportsExisting ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
+  return file;
+}
+
+bool ReadFile(FileHandle& file, void* buffer, DWORD bytesToRead, DWORD& bytesRead) {
+  bytesRead = 0;
+  if (!file.IsValid()) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return false;
+  }
+  auto* out = static_cast<unsigned char*>(buffer);
+  while (bytesRead < bytesToRead) {
+    const ssize_t n = ::read(file.Descriptor(), out + bytesRead, bytesToRead - bytesRead);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      SetLastError(errno == EIO ? ERROR_READ_FAULT : ErrorFromErrno(errno));
+      return false;
+    }
+    if (n == 0) break;  // end of file: success with fewer bytes, as on Windows
+    bytesRead += static_cast<DWORD>(n);
+  }
+  SetLastError(ERROR_SUCCESS);
+  return true;
+}
+
+bool WriteFile(FileHandle& file, const void* buffer, DWORD bytesToWrite, DWORD& bytesWritten) {
+  bytesWritten = 0;
+  if (!file.IsValid()) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return false;
+  }
+  const auto* in = static_cast<const unsigned char*>(buffer);
+  while (bytesWritten < bytesToWrite) {
+    const ssize_t n = ::write(file.Descriptor(), in + bytesWritten, bytesToWrite - bytesWritten);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      SetLastErrorFromErrno();
+      return false;
+    }
+    bytesWritten += static_cast<DWORD>(n);
+  }
+  SetLastError(ERROR_SUCCESS);
+  return true;
+}
+
+bool SetFilePointerEx(FileHandle& file, std::int64_t distance, DWORD moveMethod,
+                      std::int64_t* newPosition) {
+  if (!file.IsValid()) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return false;
+  }
+  int whence = SEEK_SET;
+  if (moveMethod == FILE_CURRENT) whence = SEEK_CUR;
+  else if (moveMethod == FILE_END) whence = SEEK_END;
+  else if (moveMethod != FILE_BEGIN) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return false;
+  }
+  const off_t position = ::lseek(file.Descriptor(), static_cast<off_t>(distance), whence);
+  if (position < 0) {
+    SetLastErrorFromErrno();
+    return false;
+  }
+  if (newPosition) *newPosition = position;
+  return true;
+}
+
+DWORD GetFileSize(const FileHandle& file, DWORD* high) {
+  struct stat st {};
+  if (!file.IsValid() || ::fstat(file.Descriptor(), &st) != 0) {
+    SetLastError(file.IsValid() ? ErrorFromErrno(errno) : ERROR_INVALID_HANDLE);
+    return INVALID_FILE_SIZE;
+  }
+  const auto size = static_cast<std::uint64_t>(st.st_size);
+  if (high) *high = static_cast<DWORD>(size >> 32);
+  SetLastError(ERROR_SUCCESS);
+  return static_cast<DWORD>(size & 0xFFFFFFFFu);
+}
+
+bool CloseHandle(FileHandle& file) {
+  if (!file.IsValid()) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return false;
+  }
+  if (!file.Close()) {
+    SetLastErrorFromErrno();
+    return false;
+  }
+  return true;
+}
+
+bool DeleteFile(const std::string& name) {
+  struct stat st {};
+  if (::lstat(name.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return false;
+  }
+  if (::unlink(name.c_str()) != 0) {
+    FailFromErrno(name);
+    return false;
+  }
+  return true;
+}
+
+bool CreateDirectory(const std::string& name) {
+  if (::mkdir(name.c_str(), 0777) != 0) {
+    FailFromErrno(name);
+    return false;
+  }
+  return true;
+}
+
+bool RemoveDirectory(const std::string& name) {
+  if (::rmdir(name.c_str()) != 0) {
+    FailFromErrno(name);
+    return false;
+  }
+  return true;
+}
+
+bool MoveFile(const std::string& from, const std::string& to, bool replaceExisting) {
+  struct stat st {};
+  if (!replaceExisting && ::lstat(to.c_str(), &st) == 0) {
+    SetLastError(ERROR_ALREADY_EXISTS);
+    return false;
+  }
+  if (::rename(from.c_str(), to.c_str()) != 0) {
+    FailFromErrno(errno == ENOENT ? from : to);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace win
