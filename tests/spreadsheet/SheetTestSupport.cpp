@@ -118,6 +118,17 @@ std::vector<std::string> LibreOfficeFacts(const std::string& path) {
                   Quoted(path));
 }
 
+std::string PackagePart(const std::string& path, const std::string& part) {
+  std::string text;
+  for (const std::string& line :
+       RunLines("/usr/bin/python3 " + Quoted(FixtureScript("dump_part.py")) + " " + Quoted(path) + " " +
+                Quoted(part))) {
+    text += line + "\n";
+  }
+  if (!text.empty()) text.pop_back();
+  return text;
+}
+
 bool HasLine(const std::vector<std::string>& lines, const std::string& line) {
   for (const std::string& candidate : lines) {
     if (candidate == line) return true;

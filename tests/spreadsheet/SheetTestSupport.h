@@ -44,6 +44,8 @@ std::vector<std::string> RunLines(const std::string& command);
 // inspect_openpyxl.py / inspect_libreoffice.py over a workbook.
 std::vector<std::string> OpenpyxlFacts(const std::string& path);
 std::vector<std::string> LibreOfficeFacts(const std::string& path);
+// A part of a package as Python's zipfile reads it ("missing" when absent).
+std::string PackagePart(const std::string& path, const std::string& part);
 bool HasLine(const std::vector<std::string>& lines, const std::string& line);
 std::vector<std::string> LinesStartingWith(const std::vector<std::string>& lines,
                                            const std::string& prefix);
