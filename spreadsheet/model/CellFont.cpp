@@ -21,6 +21,23 @@ FontProps Changed(const FontProps& font, const FontProps& change) {
   return changed;
 }
 
+// What a run that states a font of its own starts from: Excel takes such a
+// run's font as complete, so a property it leaves out is off (bold, colour
+// and the like); only the typeface and size fall back to the cell's.
+FontProps RunBase(const FontProps& cellFont) {
+  FontProps base;
+  base.name = cellFont.name;
+  base.size = cellFont.size;
+  base.family = cellFont.family;
+  base.charset = cellFont.charset;
+  base.scheme = cellFont.scheme;
+  return base;
+}
+
+FontProps RunFont(const TextRun& run, const FontProps& cellFont) {
+  return run.font ? RunBase(cellFont).MergedWith(*run.font) : cellFont;
+}
+
 // Splits the runs so that `at` (a position in the text) falls between two.
 void SplitAt(std::vector<TextRun>& runs, std::size_t at) {
   std::size_t start = 0;
@@ -73,7 +90,7 @@ std::vector<FontProps> FontsOf(const Cell& cell, const std::optional<CharacterSp
     std::size_t start = 0;
     for (const TextRun& run : text->runs) {
       const std::size_t end = start + run.text.size();
-      if (end > from && start < to) fonts.push_back(run.font ? base.MergedWith(*run.font) : base);
+      if (end > from && start < to) fonts.push_back(RunFont(run, base));
       start = end;
     }
   }
@@ -104,7 +121,7 @@ void ApplyFont(Cell& cell, const std::optional<CharacterSpan>& span, const FontP
     // A run that takes a change states the whole font, so every reader sees
     // the same one whatever it assumes for unset properties.
     if (start >= from && end <= to && end > start) {
-      run.font = Changed(run.font ? base.MergedWith(*run.font) : base, change);
+      run.font = Changed(RunFont(run, base), change);
     }
     start = end;
   }
