@@ -15,6 +15,8 @@ struct BadFile {
   const char* says;  // a part of the error's message
 };
 
+void PrintTo(const BadFile& file, std::ostream* out) { *out << file.name; }
+
 class BadInputTest : public testing::TestWithParam<BadFile> {};
 
 TEST_P(BadInputTest, EndsInAnAutomationErrorThatSaysWhy) {
