@@ -15,20 +15,12 @@
 namespace {
 
 using namespace ole;
+using testing_support::AutomationErrorOf;
 
 constexpr const char* kCounterClass = "{6D1C2E4A-0B7F-4C39-9A51-2F8E0C7D3B10}";
 constexpr const char* kNullObjectClass = "{6D1C2E4A-0B7F-4C39-9A51-2F8E0C7D3B11}";
 constexpr const char* kThrowingClass = "{6D1C2E4A-0B7F-4C39-9A51-2F8E0C7D3B12}";
 constexpr const char* kUnservedClass = "{6D1C2E4A-0B7F-4C39-9A51-2F8E0C7D3B1F}";
-
-HRESULT ErrorOf(const std::function<void()>& call) {
-  try {
-    call();
-  } catch (const AutomationError& e) {
-    return e.Code();
-  }
-  return S_OK;
-}
 
 void SetClassText(const std::string& key, const std::string& text) {
   ASSERT_EQ(win::RegSetValue(win::HKEY_CLASSES_ROOT, key, "", {win::REG_SZ, text, 0}),
@@ -78,18 +70,18 @@ TEST_F(OleObjectsTest, EveryCreationIsANewObjectOfTheOneLoadedServer) {
 TEST_F(OleObjectsTest, ObjectServesOnlyTheThreadThatMadeIt) {
   Variant counter = CreateOleObject("Fennick.TestCounter");
   HRESULT fromOtherThread = S_OK;
-  std::thread([&] { fromOtherThread = ErrorOf([&] { counter.Get("Value"); }); }).join();
+  std::thread([&] { fromOtherThread = AutomationErrorOf([&] { counter.Get("Value"); }); }).join();
   EXPECT_EQ(fromOtherThread, RPC_E_WRONG_THREAD);
   EXPECT_EQ(counter.Get("Value").ToInt32(), 0);
 }
 
 TEST_F(OleObjectsTest, ThreadWithoutInitialisationCannotCreate) {
   HRESULT result = S_OK;
-  std::thread([&] { result = ErrorOf([] { CreateOleObject("Fennick.TestCounter"); }); }).join();
+  std::thread([&] { result = AutomationErrorOf([] { CreateOleObject("Fennick.TestCounter"); }); }).join();
   EXPECT_EQ(result, CO_E_NOTINITIALIZED);
   std::thread([&] {
     ComScope threadCom;
-    result = ErrorOf([] { CreateOleObject("Fennick.TestCounter"); });
+    result = AutomationErrorOf([] { CreateOleObject("Fennick.TestCounter"); });
   }).join();
   EXPECT_EQ(result, S_OK);
 }
@@ -114,13 +106,13 @@ TEST_F(OleObjectsTest, ProgIdCannotReachAnotherKey) {
   SetClassText(std::string("CLSID\\") + kCounterClass + "\\CLSID", kCounterClass);
   std::string clsid;
   EXPECT_EQ(CLSIDFromProgID(std::string("CLSID\\") + kCounterClass, clsid), CO_E_CLASSSTRING);
-  EXPECT_EQ(ErrorOf([] { CreateOleObject(std::string("CLSID\\") + kCounterClass); }),
+  EXPECT_EQ(AutomationErrorOf([] { CreateOleObject(std::string("CLSID\\") + kCounterClass); }),
             CO_E_CLASSSTRING);
 }
 
 TEST_F(OleObjectsTest, MalformedClassIdOfAProgIdIsAnInvalidClassString) {
   SetClassText("Fennick.Broken\\CLSID", "{6D1C2E4A}\\..\\Other");
-  EXPECT_EQ(ErrorOf([] { CreateOleObject("Fennick.Broken"); }), CO_E_CLASSSTRING);
+  EXPECT_EQ(AutomationErrorOf([] { CreateOleObject("Fennick.Broken"); }), CO_E_CLASSSTRING);
 }
 
 TEST_F(OleObjectsTest, CreationFailuresByCause) {
@@ -157,15 +149,15 @@ TEST_F(OleObjectsTest, CreationFailuresByCause) {
     if (!c.server.empty()) {
       SetClassText(std::string("CLSID\\") + c.clsid + "\\InprocServer32", c.server);
     }
-    EXPECT_EQ(ErrorOf([&] { CreateOleObject(c.progId); }), c.expected) << c.progId;
+    EXPECT_EQ(AutomationErrorOf([&] { CreateOleObject(c.progId); }), c.expected) << c.progId;
   }
 }
 
 TEST_F(OleObjectsTest, UnregisteringMakesTheClassUnknown) {
   ASSERT_EQ(RegisterServerClass({"Fennick.Other", "", kNullObjectClass, TEST_SERVER_PATH}), S_OK);
   ASSERT_EQ(UnregisterServerClass("Fennick.TestCounter"), S_OK);
-  EXPECT_EQ(ErrorOf([] { CreateOleObject("Fennick.TestCounter"); }), CO_E_CLASSSTRING);
-  EXPECT_EQ(ErrorOf([] { CreateOleObject("Fennick.TestCounter.3"); }), CO_E_CLASSSTRING);
+  EXPECT_EQ(AutomationErrorOf([] { CreateOleObject("Fennick.TestCounter"); }), CO_E_CLASSSTRING);
+  EXPECT_EQ(AutomationErrorOf([] { CreateOleObject("Fennick.TestCounter.3"); }), CO_E_CLASSSTRING);
   std::u16string progId;
   EXPECT_EQ(ProgIDFromCLSID(kCounterClass, progId), REGDB_E_CLASSNOTREG);
   EXPECT_FALSE(win::RegKeyExists(win::HKEY_CLASSES_ROOT, std::string("CLSID\\") + kCounterClass));
@@ -211,7 +203,7 @@ TEST_F(OleObjectsTest, StoreThatCannotBeReadAnswersReadRegDb) {
     std::string clsid;
     if (CLSIDFromProgID("Fennick.TestCounter", clsid) != REGDB_E_READREGDB) return 2;
     ComScope childCom;
-    if (ErrorOf([] { CreateOleObject("Fennick.TestCounter"); }) != REGDB_E_READREGDB) return 3;
+    if (AutomationErrorOf([] { CreateOleObject("Fennick.TestCounter"); }) != REGDB_E_READREGDB) return 3;
     return 0;
   });
   EXPECT_EQ(result, 0);

@@ -7,6 +7,8 @@
 #include <functional>
 #include <string>
 
+#include "automation/AutomationError.h"
+
 namespace testing_support {
 
 // A fresh folder below the system's temporary folder, removed with all it
@@ -38,6 +40,16 @@ class ScopedEnv {
   bool hadValue_;
   std::string oldValue_;
 };
+
+// The code of the automation error that `call` raises; S_OK when none.
+inline ole::HRESULT AutomationErrorOf(const std::function<void()>& call) {
+  try {
+    call();
+  } catch (const ole::AutomationError& e) {
+    return e.Code();
+  }
+  return ole::S_OK;
+}
 
 void WriteTextFile(const std::string& name, const std::string& text);
 std::string ReadTextFile(const std::string& name);
