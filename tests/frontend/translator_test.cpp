@@ -2,13 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <ostream>
 #include <string>
 #include <string_view>
 
 #include "ChildProcess.h"
 #include "TestFolder.h"
+#include "TestNames.h"
 
 namespace {
 
@@ -166,13 +166,7 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"line after id 3000", "3000=out\r\n209=in", 209, "in"},
         ParseCase{"overflowing id stores nothing", "4294967504=wrapped\r\n", 208, "Name"},
         ParseCase{"very long id stores nothing", "99999999999999999999208=x", 208, "Name"}),
-    [](const ::testing::TestParamInfo<ParseCase>& parseCase) {
-      std::string name;
-      for (const char ch : std::string(parseCase.param.what)) {
-        name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
-      }
-      return name;
-    });
+    [](const ::testing::TestParamInfo<ParseCase>& item) { return TestCaseName(item.param.what); });
 
 TEST_F(TranslatorTest, IdsOutsideTheBankStoreNothingAndSpareTheirNeighbours) {
   const std::int32_t used = table.Used();
