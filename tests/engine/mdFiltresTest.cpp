@@ -120,6 +120,9 @@ INSTANTIATE_TEST_SUITE_P(MatchFilter, SingleMasks, ::testing::Values(
     MaskCase{"a*b*c", "aXcYb", false},
     MaskCase{"*b*c", "abbc", true},
     MaskCase{"a**c", "abc", true},
+    // A part that has been settled is not taken again by the next one.
+    MaskCase{"ab*b", "ab", false},
+    MaskCase{"ab*b", "abb", true},
     // Case forms of characters beyond ASCII match too; "?" takes a whole
     // character, not one byte of it.
     MaskCase{"*.\xC3\xA4", "x.\xC3\x84", true},
