@@ -122,15 +122,25 @@ TEST_F(MakeBackupTest, OriginalLockedByAnotherProcessFails) {
   EXPECT_FALSE(Exists(original + ".bak"));
 }
 
+// Root may write anywhere, so an ordinary user makes the backup; in a folder
+// that user may write, the same steps succeed.
 TEST_F(MakeBackupTest, FolderThatTheUserMayNotWriteFails) {
-  const std::string original = Original(10);
-  ::chmod(original.c_str(), 0644);
-  const int result = fixtures::RunAsNobody([&original] {
-    TBaseReplacer replacer(nullptr);
-    return replacer.MakeBackup(original, 10) ? 1 : 0;
-  });
-  EXPECT_EQ(result, 0);
-  EXPECT_FALSE(Exists(original + ".bak"));
+  const std::string open = folder_ / "open";
+  ASSERT_EQ(::mkdir(open.c_str(), 0777), 0);
+  ASSERT_EQ(::chmod(open.c_str(), 0777), 0);
+  const std::string closedOriginal = Original(10);
+  const std::string openOriginal = open + "/report.xls";
+  fixtures::WriteBytes(openOriginal, "0123456789");
+  auto backupAsNobody = [](const std::string& original) {
+    return fixtures::RunAsNobody([&original] {
+      TBaseReplacer replacer(nullptr);
+      return replacer.MakeBackup(original, 10) ? 1 : 0;
+    });
+  };
+  EXPECT_EQ(backupAsNobody(closedOriginal), 0);
+  EXPECT_FALSE(Exists(closedOriginal + ".bak"));
+  EXPECT_EQ(backupAsNobody(openOriginal), 1);
+  EXPECT_EQ(ReadBytes(openOriginal + ".bak"), "0123456789");
 }
 
 // The child may write no file beyond the first chunk, so the second
