@@ -68,13 +68,17 @@ class Scanner {
 
   void CopyBracketed() {
     const std::size_t start = pos_;
+    SkipBracketed();
+    out_.append(text_.substr(start, pos_ - start));
+  }
+
+  void SkipBracketed() {
     int depth = 0;
     do {
       if (text_[pos_] == u'[') ++depth;
       if (text_[pos_] == u']') --depth;
       ++pos_;
     } while (pos_ < text_.size() && depth > 0);
-    out_.append(text_.substr(start, pos_ - start));
   }
 
   // #REF!, #DIV/0!, #N/A, #NAME? ...
@@ -90,15 +94,19 @@ class Scanner {
   }
 
   // A name, a function or a number, whole, so that no reference is found
-  // inside it ("LOG10", "1E5").
+  // inside it ("LOG10", "1E5"), together with the bracketed parts that
+  // belong to it ("Table1[Col]", and "R[9999999]C", which is no reference).
   void CopyWord() {
-    const std::size_t start = pos_;
     if (IsAsciiDigit(text_[pos_])) {
       CopyNumber();
       return;
     }
-    ++pos_;
-    while (pos_ < text_.size() && (IsNameChar(text_[pos_]) || text_[pos_] == u'$')) ++pos_;
+    const std::size_t start = pos_++;
+    for (;;) {
+      while (pos_ < text_.size() && (IsNameChar(text_[pos_]) || text_[pos_] == u'$')) ++pos_;
+      if (pos_ >= text_.size() || text_[pos_] != u'[') break;
+      SkipBracketed();
+    }
     out_.append(text_.substr(start, pos_ - start));
   }
 

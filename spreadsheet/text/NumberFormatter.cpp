@@ -14,36 +14,44 @@ namespace {
 using Kind = FormatTokenKind;
 
 // The section a number goes through, and whether a minus sign goes in
-// front: only where no section of its own was written for negatives.
+// front.  A section meant for negative values shows them without a sign
+// (the code writes the sign it wants): the second section of a plain code,
+// and any section whose condition chose the value ("[<-25]0;[>25]0;0"
+// shows -26 as "26").  A sole section and a conditional code's section for
+// all other values put the minus sign in front (-1 shows as "-1" there).
 struct SectionChoice {
   const FormatSection* section = nullptr;
   bool minus = false;
 };
 
-// The fourth section is for text only.
+bool IsTextOnly(const FormatSection& section);
+
+// The fourth section, and a last one that holds only text ("0;@"), are for
+// text only.
 std::size_t NumberSectionCount(const std::vector<FormatSection>& sections) {
-  return std::min<std::size_t>(sections.size(), 3);
+  std::size_t count = std::min<std::size_t>(sections.size(), 3);
+  if (count > 1 && IsTextOnly(sections[count - 1])) --count;
+  return count;
 }
 
-// [>=100]0;[<0]-0;0: the first section whose condition holds; the first
-// section without a condition takes every other value.  The sign is never
-// implied by a condition, so a negative value keeps its minus sign.
-SectionChoice ChooseByCondition(const std::vector<FormatSection>& sections, double value) {
-  const std::size_t count = NumberSectionCount(sections);
+// [>=100]0;[<0]0;0: the first section whose condition holds; the first
+// section without a condition takes every other value.
+SectionChoice ChooseByCondition(const std::vector<FormatSection>& sections, std::size_t count,
+                                double value) {
   const FormatSection* fallback = nullptr;
   for (std::size_t i = 0; i < count; ++i) {
     const FormatSection& section = sections[i];
     if (!section.condition.IsSet()) {
       if (!fallback) fallback = &section;
-      continue;
+    } else if (section.condition.Holds(value)) {
+      return {&section, false};
     }
-    if (section.condition.Holds(value)) return {&section, value < 0};
   }
   return {fallback ? fallback : &sections[count - 1], value < 0};
 }
 
-SectionChoice ChooseBySign(const std::vector<FormatSection>& sections, double value) {
-  const std::size_t count = NumberSectionCount(sections);
+SectionChoice ChooseBySign(const std::vector<FormatSection>& sections, std::size_t count,
+                           double value) {
   if (count == 1 || value > 0) return {&sections[0], value < 0};
   if (value < 0) return {&sections[1], false};
   return {&sections[count >= 3 ? 2 : 0], false};
@@ -54,7 +62,8 @@ SectionChoice ChooseSection(const std::vector<FormatSection>& sections, double v
   const bool conditional = std::any_of(sections.begin(),
                                        sections.begin() + static_cast<std::ptrdiff_t>(count),
                                        [](const FormatSection& s) { return s.condition.IsSet(); });
-  return conditional ? ChooseByCondition(sections, value) : ChooseBySign(sections, value);
+  return conditional ? ChooseByCondition(sections, count, value)
+                     : ChooseBySign(sections, count, value);
 }
 
 // A number under a text-only section ("@") shows as General.

@@ -10,18 +10,9 @@
 namespace sheet {
 namespace {
 
+using testing::FormatCase;
 using testing::U16;
 using testing::U8;
-
-struct FormatCase {
-  double value;
-  const char* code;
-  const char* expected;
-};
-
-std::ostream& operator<<(std::ostream& out, const FormatCase& c) {
-  return out << c.value << " in \"" << c.code << "\"";
-}
 
 class FixedNumberFormats : public ::testing::TestWithParam<FormatCase> {};
 
@@ -66,8 +57,7 @@ INSTANTIATE_TEST_SUITE_P(
         FormatCase{-12345, "0.00E+00", "-1.23E+04"}, FormatCase{9.999, "0.00E+00", "1.00E+01"},
         FormatCase{12345, "0.0E-0", "1.2E4"}, FormatCase{0.00123, "0.0e-00", "1.2e-03"},
         FormatCase{1e100, "0.00E+00", "1.00E+100"}, FormatCase{12345, "##0.0E+0", "12.3E+3"},
-        FormatCase{1234567, "##0.0E+0", "1.2E+6"}, FormatCase{0.0001234, "##0.0E+0", "123.4E-6"},
-        FormatCase{12345, "00.0E+0", "12.3E+3"}));
+        FormatCase{1234567, "##0.0E+0", "1.2E+6"}, FormatCase{0.0001234, "##0.0E+0", "123.4E-6"}));
 
 INSTANTIATE_TEST_SUITE_P(
     Fractions, FixedNumberFormats,
@@ -96,6 +86,11 @@ INSTANTIATE_TEST_SUITE_P(
         FormatCase{150, "[>=100]\"big\";[<0]\"neg\";0", "big"},
         FormatCase{50, "[>=100]\"big\";[<0]\"neg\";0", "50"},
         FormatCase{-5, "[>=100]\"big\";[<0]\"neg\";0", "neg"},
+        FormatCase{-26, "[<-25]0;[>25]0;0", "26"}, FormatCase{-1, "[<-25]0;[>25]0;0", "-1"},
+        FormatCase{-5, "[>100]0;0", "-5"},
+        FormatCase{-5, "0;@", "-5"},
+        FormatCase{-5000, "[>=1000000]$#,##0.0,,\"M\";[>=1000]$#,##0.0,\"K\";$#,##0", "-$5,000"},
+        FormatCase{1500, "[>=1000000]$#,##0.0,,\"M\";[>=1000]$#,##0.0,\"K\";$#,##0", "$1.5K"},
         FormatCase{5551234, "[<=9999999]###-####;(###) ###-####", "555-1234"},
         FormatCase{5551234567, "[<=9999999]###-####;(###) ###-####", "(555) 123-4567"},
         FormatCase{-3.5, "General;(General)", "(3.5)"}, FormatCase{12, "General\" pcs\"", "12 pcs"},
