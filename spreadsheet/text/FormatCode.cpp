@@ -137,8 +137,9 @@ class SectionParser {
     } else if (ch == u'%') {
       Add(Kind::Percent, u"%");
       ++pos_;
-    } else if (lower == u'e' && pos_ + 1 < text_.size() &&
+    } else if (ch == u'E' && pos_ + 1 < text_.size() &&
                (text_[pos_ + 1] == u'+' || text_[pos_ + 1] == u'-')) {
+      // Only the capital letter: Excel shows "e+" as text.
       Add(Kind::Exponent, std::u16string(text_.substr(pos_, 2)));
       pos_ += 2;
     } else if (ch == u'/') {

@@ -55,7 +55,7 @@ INSTANTIATE_TEST_SUITE_P(
         FormatCase{-0.05, "0%", "-5%"}, FormatCase{12345, "0.00E+00", "1.23E+04"},
         FormatCase{0.000123, "0.00E+00", "1.23E-04"}, FormatCase{0, "0.00E+00", "0.00E+00"},
         FormatCase{-12345, "0.00E+00", "-1.23E+04"}, FormatCase{9.999, "0.00E+00", "1.00E+01"},
-        FormatCase{12345, "0.0E-0", "1.2E4"}, FormatCase{0.00123, "0.0e-00", "1.2e-03"},
+        FormatCase{12345, "0.0E-0", "1.2E4"}, FormatCase{5, "0e+", "5e+"},
         FormatCase{1e100, "0.00E+00", "1.00E+100"}, FormatCase{12345, "##0.0E+0", "12.3E+3"},
         FormatCase{1234567, "##0.0E+0", "1.2E+6"}, FormatCase{0.0001234, "##0.0E+0", "123.4E-6"}));
 
