@@ -4,19 +4,19 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "PlatformTestSupport.h"
+#include "FileFixtures.h"
 #include "system/LastError.h"
 
 namespace {
 
 using namespace win;
-using testing_support::ReadTextFile;
-using testing_support::WriteTextFile;
+using fixtures::ReadBytes;
+using fixtures::WriteBytes;
 
 class FileApiTest : public ::testing::Test {
  protected:
-  testing_support::TempFolder temp;
-  std::string file = temp.File("data.bin");
+  fixtures::TempFolder temp;
+  std::string file = (temp / "data.bin");
 
   FileHandle Open(const std::string& name, DWORD access, DWORD share, DWORD disposition) {
     return CreateFile(name, access, share, disposition, FILE_ATTRIBUTE_NORMAL);
@@ -24,7 +24,7 @@ class FileApiTest : public ::testing::Test {
 };
 
 TEST_F(FileApiTest, AttributesOfFilesAndFolders) {
-  WriteTextFile(file, "x");
+  WriteBytes(file, "x");
   EXPECT_EQ(GetFileAttributes(temp.Path()) & FILE_ATTRIBUTE_DIRECTORY, FILE_ATTRIBUTE_DIRECTORY);
   const DWORD attributes = GetFileAttributes(file);
   EXPECT_EQ(attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY), 0u);
@@ -44,10 +44,10 @@ TEST_F(FileApiTest, MissingNamesTellAFileFromAFolderOnTheWay) {
     std::string name;
     DWORD error;
   };
-  WriteTextFile(file, "x");
+  WriteBytes(file, "x");
   const Case cases[] = {
-      {temp.File("missing.txt"), ERROR_FILE_NOT_FOUND},
-      {temp.File("no/such/folder.txt"), ERROR_PATH_NOT_FOUND},
+      {(temp / "missing.txt"), ERROR_FILE_NOT_FOUND},
+      {(temp / "no/such/folder.txt"), ERROR_PATH_NOT_FOUND},
       {file + "/below-a-file", ERROR_PATH_NOT_FOUND},
       {"", ERROR_PATH_NOT_FOUND},
   };
@@ -62,7 +62,7 @@ TEST_F(FileApiTest, MissingNamesTellAFileFromAFolderOnTheWay) {
 }
 
 TEST_F(FileApiTest, ReadOnlyFileRefusesEveryWriteOpenEvenForRoot) {
-  WriteTextFile(file, "keep");
+  WriteBytes(file, "keep");
   ASSERT_EQ(::chmod(file.c_str(), 0444), 0);
   for (DWORD disposition : {OPEN_EXISTING, OPEN_ALWAYS, CREATE_ALWAYS, TRUNCATE_EXISTING}) {
     SetLastError(0);
@@ -73,7 +73,7 @@ TEST_F(FileApiTest, ReadOnlyFileRefusesEveryWriteOpenEvenForRoot) {
   EXPECT_FALSE(Open(file, GENERIC_READ, FILE_SHARE_READ, CREATE_ALWAYS).IsValid());
   EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
   EXPECT_TRUE(Open(file, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING).IsValid());
-  EXPECT_EQ(ReadTextFile(file), "keep");
+  EXPECT_EQ(ReadBytes(file), "keep");
 }
 
 TEST_F(FileApiTest, DispositionsAndTheirLastErrors) {
@@ -99,7 +99,7 @@ TEST_F(FileApiTest, DispositionsAndTheirLastErrors) {
   };
   for (const Case& c : cases) {
     ::unlink(file.c_str());
-    if (c.exists) WriteTextFile(file, "old");
+    if (c.exists) WriteBytes(file, "old");
     SetLastError(12345);
     FileHandle handle = Open(file, GENERIC_READ | GENERIC_WRITE, 0, c.disposition);
     EXPECT_EQ(handle.IsValid(), c.opens) << c.what;
@@ -107,7 +107,7 @@ TEST_F(FileApiTest, DispositionsAndTheirLastErrors) {
     handle.Close();
     EXPECT_EQ(::access(file.c_str(), F_OK) == 0, c.contentAfter != nullptr) << c.what;
     if (c.contentAfter) {
-      EXPECT_EQ(ReadTextFile(file), c.contentAfter) << c.what;
+      EXPECT_EQ(ReadBytes(file), c.contentAfter) << c.what;
     }
   }
   EXPECT_FALSE(Open(file, GENERIC_READ, 0, 0).IsValid());
@@ -146,7 +146,7 @@ TEST_F(FileApiTest, ReadWriteSeekAndSize) {
 }
 
 TEST_F(FileApiTest, SizesBeyondFourGibibytes) {
-  WriteTextFile(file, "");
+  WriteBytes(file, "");
   constexpr std::int64_t kSize = 5LL << 30;
   ASSERT_EQ(::truncate(file.c_str(), kSize), 0);  // sparse: takes no room
   FileHandle handle = Open(file, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING);
@@ -159,7 +159,7 @@ TEST_F(FileApiTest, SizesBeyondFourGibibytes) {
 }
 
 TEST_F(FileApiTest, ShareModesHoldAcrossProcesses) {
-  WriteTextFile(file, "shared");
+  WriteBytes(file, "shared");
   struct Case {
     const char* what;
     DWORD heldShare;
@@ -173,12 +173,8 @@ TEST_F(FileApiTest, ShareModesHoldAcrossProcesses) {
       {"held with sharing, opened without sharing", FILE_SHARE_READ | FILE_SHARE_WRITE, 0, false},
   };
   for (const Case& c : cases) {
-    testing_support::HoldingChild holder([&] {
-      static FileHandle held;
-      held = Open(file, GENERIC_READ, c.heldShare, OPEN_EXISTING);
-      return held.IsValid();
-    });
-    ASSERT_TRUE(holder.Ready()) << c.what;
+    fixtures::FileHolder holder(file, GENERIC_READ, c.heldShare);
+    ASSERT_TRUE(holder.Opened()) << c.what;
     SetLastError(0);
     FileHandle handle = Open(file, GENERIC_READ | GENERIC_WRITE, c.openShare, OPEN_EXISTING);
     EXPECT_EQ(handle.IsValid(), c.opens) << c.what;
@@ -189,20 +185,16 @@ TEST_F(FileApiTest, ShareModesHoldAcrossProcesses) {
 }
 
 TEST_F(FileApiTest, RefusedOpenDoesNotTruncateAHeldFile) {
-  WriteTextFile(file, "precious");
-  testing_support::HoldingChild holder([&] {
-    static FileHandle held;
-    held = Open(file, GENERIC_READ, 0, OPEN_EXISTING);
-    return held.IsValid();
-  });
-  ASSERT_TRUE(holder.Ready());
+  WriteBytes(file, "precious");
+  fixtures::FileHolder holder(file, GENERIC_READ, 0);
+  ASSERT_TRUE(holder.Opened());
   EXPECT_FALSE(Open(file, GENERIC_WRITE, FILE_SHARE_READ, CREATE_ALWAYS).IsValid());
   EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
-  EXPECT_EQ(ReadTextFile(file), "precious");
+  EXPECT_EQ(ReadBytes(file), "precious");
 }
 
 TEST_F(FileApiTest, OneProcessHoldingAFileExclusivelyRefusesItself) {
-  WriteTextFile(file, "x");
+  WriteBytes(file, "x");
   FileHandle first = Open(file, GENERIC_READ | GENERIC_WRITE, 0, OPEN_EXISTING);
   ASSERT_TRUE(first.IsValid());
   EXPECT_FALSE(Open(file, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING).IsValid());
@@ -210,11 +202,10 @@ TEST_F(FileApiTest, OneProcessHoldingAFileExclusivelyRefusesItself) {
 }
 
 TEST_F(FileApiTest, UnprivilegedUserGetsAccessDenied) {
-  testing_support::OpenForNobody(temp.Path());
-  WriteTextFile(file, "root's");
-  const std::string inFolder = temp.File("new.txt");
+  WriteBytes(file, "root's");
+  const std::string inFolder = (temp / "new.txt");
   const std::string existing = file;
-  const int result = testing_support::RunAsNobody([&] {
+  const int result = fixtures::RunAsNobody([&] {
     if (CreateFile(inFolder, GENERIC_WRITE, 0, CREATE_NEW, FILE_ATTRIBUTE_NORMAL).IsValid()) return 1;
     if (GetLastError() != ERROR_ACCESS_DENIED) return 2;
     if (CreateFile(existing, GENERIC_WRITE, 0, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL).IsValid()) {
@@ -229,13 +220,13 @@ TEST_F(FileApiTest, UnprivilegedUserGetsAccessDenied) {
 }
 
 TEST_F(FileApiTest, FolderOperationsAndTheirErrors) {
-  const std::string folder = temp.File("sub");
+  const std::string folder = (temp / "sub");
   ASSERT_TRUE(CreateDirectory(folder));
   EXPECT_FALSE(CreateDirectory(folder));
   EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
-  EXPECT_FALSE(CreateDirectory(temp.File("no/such")));
+  EXPECT_FALSE(CreateDirectory((temp / "no/such")));
   EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
-  WriteTextFile(folder + "/inside", "x");
+  WriteBytes(folder + "/inside", "x");
   EXPECT_FALSE(RemoveDirectory(folder));
   EXPECT_EQ(GetLastError(), ERROR_DIR_NOT_EMPTY);
   EXPECT_FALSE(DeleteFile(folder));
@@ -247,15 +238,15 @@ TEST_F(FileApiTest, FolderOperationsAndTheirErrors) {
 }
 
 TEST_F(FileApiTest, MoveFileReplacesOnlyWhenAsked) {
-  const std::string other = temp.File("other.bin");
-  WriteTextFile(file, "from");
-  WriteTextFile(other, "to");
+  const std::string other = (temp / "other.bin");
+  WriteBytes(file, "from");
+  WriteBytes(other, "to");
   EXPECT_FALSE(MoveFile(file, other));
   EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
-  EXPECT_EQ(ReadTextFile(other), "to");
+  EXPECT_EQ(ReadBytes(other), "to");
   EXPECT_TRUE(MoveFile(file, other, true));
-  EXPECT_EQ(ReadTextFile(other), "from");
-  EXPECT_FALSE(MoveFile(file, temp.File("third")));
+  EXPECT_EQ(ReadBytes(other), "from");
+  EXPECT_FALSE(MoveFile(file, (temp / "third")));
   EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
 }
 

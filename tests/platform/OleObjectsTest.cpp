@@ -7,7 +7,9 @@
 #include <functional>
 #include <thread>
 
-#include "PlatformTestSupport.h"
+#include "FileFixtures.h"
+#include "HostTestSupport.h"
+#include "AutomationTestSupport.h"
 #include "automation/ComInit.h"
 #include "automation/ServerRegistration.h"
 #include "system/Registry.h"
@@ -42,8 +44,8 @@ class OleObjectsTest : public ::testing::Test {
     SetClassText("CLSID\\" + clsid + "\\InprocServer32", serverPath);
   }
 
-  testing_support::TempFolder temp;
-  testing_support::ScopedEnv env{"ORVANTA_REGISTRY", temp.File("registry")};
+  fixtures::TempFolder temp;
+  hosttest::ScopedEnvironment env{"ORVANTA_REGISTRY", (temp / "registry")};
   ComScope com;
 };
 
@@ -116,9 +118,9 @@ TEST_F(OleObjectsTest, MalformedClassIdOfAProgIdIsAnInvalidClassString) {
 }
 
 TEST_F(OleObjectsTest, CreationFailuresByCause) {
-  const std::string garbage = temp.File("garbage.so");
-  testing_support::WriteTextFile(garbage, "this is no shared library");
-  const std::string shared = temp.File("shared.so");
+  const std::string garbage = (temp / "garbage.so");
+  fixtures::WriteBytes(garbage, "this is no shared library");
+  const std::string shared = (temp / "shared.so");
   std::filesystem::copy_file(TEST_SERVER_PATH, shared);
   ASSERT_EQ(::chmod(shared.c_str(), 0777), 0);
 
@@ -131,7 +133,7 @@ TEST_F(OleObjectsTest, CreationFailuresByCause) {
   const Case cases[] = {
       {"Fennick.Unknown", nullptr, {}, CO_E_CLASSSTRING},
       {"Fennick.NoServer", "{00000000-0000-0000-0000-0000000000A1}", {}, REGDB_E_CLASSNOTREG},
-      {"Fennick.MissingFile", "{00000000-0000-0000-0000-0000000000A2}", temp.File("none.so"),
+      {"Fennick.MissingFile", "{00000000-0000-0000-0000-0000000000A2}", (temp / "none.so"),
        CO_E_DLLNOTFOUND},
       {"Fennick.Relative", "{00000000-0000-0000-0000-0000000000A3}", "libTestAutomationServer.so",
        CO_E_DLLNOTFOUND},
@@ -186,7 +188,7 @@ TEST_F(OleObjectsTest, RegistrationRefusesMalformedEntries) {
 }
 
 TEST_F(OleObjectsTest, RegistrationInAStoreThatRefusesWrites) {
-  const std::string store = temp.File("registry/HKEY_CLASSES_ROOT.reg");
+  const std::string store = (temp / "registry/HKEY_CLASSES_ROOT.reg");
   ASSERT_EQ(::chmod(store.c_str(), 0444), 0);
   EXPECT_EQ(RegisterServerClass({"Fennick.New", "", kUnservedClass, TEST_SERVER_PATH}),
             E_ACCESSDENIED);
@@ -195,9 +197,8 @@ TEST_F(OleObjectsTest, RegistrationInAStoreThatRefusesWrites) {
 }
 
 TEST_F(OleObjectsTest, StoreThatCannotBeReadAnswersReadRegDb) {
-  testing_support::OpenForNobody(temp.Path());
-  ASSERT_EQ(::chmod(temp.File("registry/HKEY_CLASSES_ROOT.reg").c_str(), 0600), 0);
-  const int result = testing_support::RunAsNobody([] {
+  ASSERT_EQ(::chmod((temp / "registry/HKEY_CLASSES_ROOT.reg").c_str(), 0600), 0);
+  const int result = fixtures::RunAsNobody([] {
     std::u16string progId;
     if (ProgIDFromCLSID(kCounterClass, progId) != REGDB_E_READREGDB) return 1;
     std::string clsid;

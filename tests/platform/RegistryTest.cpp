@@ -7,22 +7,23 @@
 #include <thread>
 #include <vector>
 
-#include "PlatformTestSupport.h"
+#include "FileFixtures.h"
+#include "HostTestSupport.h"
 
 namespace {
 
 using namespace win;
-using testing_support::ReadTextFile;
-using testing_support::WriteTextFile;
+using fixtures::ReadBytes;
+using fixtures::WriteBytes;
 
 RegistryValue Text(std::string text) { return RegistryValue{REG_SZ, std::move(text), 0}; }
 RegistryValue Number(DWORD number) { return RegistryValue{REG_DWORD, {}, number}; }
 
 class RegistryTest : public ::testing::Test {
  protected:
-  testing_support::TempFolder temp;
-  std::string folder = temp.File("registry");
-  testing_support::ScopedEnv env{"ORVANTA_REGISTRY", folder};
+  fixtures::TempFolder temp;
+  std::string folder = (temp / "registry");
+  hosttest::ScopedEnvironment env{"ORVANTA_REGISTRY", folder};
 
   std::string StoreFile(const char* root) const { return folder + "/" + root + ".reg"; }
 
@@ -35,9 +36,9 @@ class RegistryTest : public ::testing::Test {
 
 TEST_F(RegistryTest, FolderComesFromTheEnvironmentElseTheSystemPlace) {
   EXPECT_EQ(RegistryFolder(), folder);
-  testing_support::ScopedEnv trailing("ORVANTA_REGISTRY", folder + "/");
+  hosttest::ScopedEnvironment trailing("ORVANTA_REGISTRY", folder + "/");
   EXPECT_EQ(RegistryFolder(), folder);
-  testing_support::ScopedEnv empty("ORVANTA_REGISTRY", "");
+  hosttest::ScopedEnvironment empty("ORVANTA_REGISTRY", "");
   EXPECT_EQ(RegistryFolder(), "/var/lib/orvanta/registry");
 }
 
@@ -92,7 +93,7 @@ TEST_F(RegistryTest, StoreIsWrittenInTheRegedit4Format) {
             ERROR_SUCCESS);
   ASSERT_EQ(RegSetValue(HKEY_LOCAL_MACHINE, R"(Software\Quarnel)", "Count", Number(10)),
             ERROR_SUCCESS);
-  EXPECT_EQ(ReadTextFile(StoreFile("HKEY_LOCAL_MACHINE")),
+  EXPECT_EQ(ReadBytes(StoreFile("HKEY_LOCAL_MACHINE")),
             "REGEDIT4\n\n"
             "[HKEY_LOCAL_MACHINE\\Software]\n\n"
             "[HKEY_LOCAL_MACHINE\\Software\\Quarnel]\n"
@@ -107,7 +108,7 @@ TEST_F(RegistryTest, EachRootHasItsOwnStore) {
   EXPECT_EQ(QueryText(HKEY_CLASSES_ROOT, "Key", "v"), "classes");
   EXPECT_EQ(QueryText(HKEY_CURRENT_USER, "Key", "v"), "user");
   EXPECT_FALSE(RegKeyExists(HKEY_LOCAL_MACHINE, "Key"));
-  EXPECT_NE(ReadTextFile(StoreFile("HKEY_CLASSES_ROOT")).find("[HKEY_CLASSES_ROOT\\Key]"),
+  EXPECT_NE(ReadBytes(StoreFile("HKEY_CLASSES_ROOT")).find("[HKEY_CLASSES_ROOT\\Key]"),
             std::string::npos);
 }
 
@@ -172,7 +173,7 @@ TEST_F(RegistryTest, RefusesWhatTheStoreCouldNotHold) {
 
 TEST_F(RegistryTest, HandWrittenStoreIsRead) {
   ASSERT_EQ(RegCreateKey(HKEY_LOCAL_MACHINE, "Probe"), ERROR_SUCCESS);  // makes the folder
-  WriteTextFile(StoreFile("HKEY_LOCAL_MACHINE"),
+  WriteBytes(StoreFile("HKEY_LOCAL_MACHINE"),
                 "REGEDIT4\r\n\r\n"
                 "; written by hand\r\n"
                 "[HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Orvanta]\r\n"
@@ -199,7 +200,7 @@ TEST_F(RegistryTest, HandWrittenStoreIsRead) {
 
 TEST_F(RegistryTest, DamagedLinesReadAsAbsentAndDoNotStopTheRest) {
   ASSERT_EQ(RegCreateKey(HKEY_LOCAL_MACHINE, "Probe"), ERROR_SUCCESS);
-  WriteTextFile(StoreFile("HKEY_LOCAL_MACHINE"),
+  WriteBytes(StoreFile("HKEY_LOCAL_MACHINE"),
                 std::string("REGEDIT4\n"
                             "\"Orphan\"=\"before any key\"\n"
                             "[HKEY_LOCAL_MACHINE\\Good]\n"
@@ -239,7 +240,7 @@ TEST_F(RegistryTest, StoreOfRandomBytesReadsAsEmpty) {
     state = state * 1103515245u + 12345u;
     noise.push_back(static_cast<char>(state >> 16));
   }
-  WriteTextFile(StoreFile("HKEY_LOCAL_MACHINE"), noise);
+  WriteBytes(StoreFile("HKEY_LOCAL_MACHINE"), noise);
   std::vector<std::string> names;
   EXPECT_EQ(RegEnumSubKeys(HKEY_LOCAL_MACHINE, "", names), ERROR_SUCCESS);
   EXPECT_EQ(RegSetValue(HKEY_LOCAL_MACHINE, "Key", "v", Number(1)), ERROR_SUCCESS);
@@ -248,22 +249,21 @@ TEST_F(RegistryTest, StoreOfRandomBytesReadsAsEmpty) {
 
 TEST_F(RegistryTest, ReadOnlyStoreFileRefusesWritesEvenForRoot) {
   ASSERT_EQ(RegSetValue(HKEY_LOCAL_MACHINE, "Key", "v", Number(1)), ERROR_SUCCESS);
-  const std::string before = ReadTextFile(StoreFile("HKEY_LOCAL_MACHINE"));
+  const std::string before = ReadBytes(StoreFile("HKEY_LOCAL_MACHINE"));
   ASSERT_EQ(::chmod(StoreFile("HKEY_LOCAL_MACHINE").c_str(), 0444), 0);
   EXPECT_EQ(RegSetValue(HKEY_LOCAL_MACHINE, "Key", "v", Number(2)), ERROR_ACCESS_DENIED);
   EXPECT_EQ(RegCreateKey(HKEY_LOCAL_MACHINE, "Key"), ERROR_ACCESS_DENIED);
   EXPECT_EQ(RegDeleteKeyTree(HKEY_LOCAL_MACHINE, "Key"), ERROR_ACCESS_DENIED);
-  EXPECT_EQ(ReadTextFile(StoreFile("HKEY_LOCAL_MACHINE")), before);
+  EXPECT_EQ(ReadBytes(StoreFile("HKEY_LOCAL_MACHINE")), before);
   // Reading is not affected, nor are the other roots.
   EXPECT_EQ(QueryText(HKEY_LOCAL_MACHINE, "Key", "v"), "<type 4>");
   EXPECT_EQ(RegSetValue(HKEY_CURRENT_USER, "Key", "v", Number(2)), ERROR_SUCCESS);
 }
 
 TEST_F(RegistryTest, StoreThatTheUserMayNotWriteRefusesWrites) {
-  testing_support::OpenForNobody(temp.Path());
   ASSERT_EQ(RegSetValue(HKEY_LOCAL_MACHINE, "Key", "v", Number(1)), ERROR_SUCCESS);
   // The folder and the stores are root's; the lock file exists or not.
-  const int existing = testing_support::RunAsNobody([] {
+  const int existing = fixtures::RunAsNobody([] {
     RegistryValue value;
     if (RegQueryValue(HKEY_LOCAL_MACHINE, "Key", "v", value) != ERROR_SUCCESS) return 1;
     if (RegSetValue(HKEY_LOCAL_MACHINE, "Key", "v", Number(2)) != ERROR_ACCESS_DENIED) return 2;
@@ -272,7 +272,7 @@ TEST_F(RegistryTest, StoreThatTheUserMayNotWriteRefusesWrites) {
   });
   EXPECT_EQ(existing, 0);
   ASSERT_EQ(::unlink((folder + "/registry.lock").c_str()), 0);
-  const int withoutLock = testing_support::RunAsNobody([] {
+  const int withoutLock = fixtures::RunAsNobody([] {
     return RegSetValue(HKEY_LOCAL_MACHINE, "Key", "v", Number(3)) == ERROR_ACCESS_DENIED ? 0 : 1;
   });
   EXPECT_EQ(withoutLock, 0);
@@ -283,10 +283,9 @@ TEST_F(RegistryTest, StoreThatTheUserMayNotWriteRefusesWrites) {
 }
 
 TEST_F(RegistryTest, StoreThatTheUserMayNotReadAnswersAccessDenied) {
-  testing_support::OpenForNobody(temp.Path());
   ASSERT_EQ(RegSetValue(HKEY_LOCAL_MACHINE, "Key", "v", Number(1)), ERROR_SUCCESS);
   ASSERT_EQ(::chmod(StoreFile("HKEY_LOCAL_MACHINE").c_str(), 0600), 0);
-  const int result = testing_support::RunAsNobody([] {
+  const int result = fixtures::RunAsNobody([] {
     RegistryValue value;
     return RegQueryValue(HKEY_LOCAL_MACHINE, "Key", "v", value) == ERROR_ACCESS_DENIED ? 0 : 1;
   });
@@ -321,9 +320,9 @@ TEST_F(RegistryTest, ConcurrentWritersInTwoProcessesLoseNoUpdate) {
     return 0;
   };
   int results[3] = {-1, -1, -1};
-  std::thread a([&] { results[0] = testing_support::RunInChild(writer('a')); });
-  std::thread b([&] { results[1] = testing_support::RunInChild(writer('b')); });
-  std::thread r([&] { results[2] = testing_support::RunInChild(reader); });
+  std::thread a([&] { results[0] = fixtures::RunInChild(writer('a')); });
+  std::thread b([&] { results[1] = fixtures::RunInChild(writer('b')); });
+  std::thread r([&] { results[2] = fixtures::RunInChild(reader); });
   a.join();
   b.join();
   r.join();

@@ -3,32 +3,32 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "PlatformTestSupport.h"
+#include "FileFixtures.h"
 #include "system/FileApi.h"
 #include "vcl/SysUtils.h"
 
 namespace {
 
-using testing_support::ReadTextFile;
-using testing_support::WriteTextFile;
+using fixtures::ReadBytes;
+using fixtures::WriteBytes;
 using vcl::EIniFileException;
 using vcl::TIniFile;
 
 class TIniFileTest : public ::testing::Test {
  protected:
-  testing_support::TempFolder temp;
-  std::string path = temp.File("ovt.ini");
+  fixtures::TempFolder temp;
+  std::string path = (temp / "ovt.ini");
 
   std::string WriteAndRead(const std::string& before, const char* section, const char* ident,
                            const char* value) {
-    WriteTextFile(path, before);
+    WriteBytes(path, before);
     TIniFile(path).WriteString(section, ident, value);
-    return ReadTextFile(path);
+    return ReadBytes(path);
   }
 };
 
 TEST_F(TIniFileTest, ReadsValuesByTheProfileRules) {
-  WriteTextFile(path,
+  WriteBytes(path,
                 "; the host's own settings\n"
                 "TopLevel=not in any section\n"
                 "[Main]\n"
@@ -85,18 +85,18 @@ TEST_F(TIniFileTest, ReadsValuesByTheProfileRules) {
 }
 
 TEST_F(TIniFileTest, MissingFileGivesTheDefaultWithoutItsTrailingBlanks) {
-  const TIniFile ini(temp.File("missing.ini"));
+  const TIniFile ini((temp / "missing.ini"));
   EXPECT_EQ(ini.ReadString("S", "K", "  default  "), "  default");
   EXPECT_EQ(ini.ReadInteger("S", "K", 17), 17);
   EXPECT_TRUE(ini.ReadBool("S", "K", true));
-  EXPECT_FALSE(::access(temp.File("missing.ini").c_str(), F_OK) == 0);
+  EXPECT_FALSE(::access((temp / "missing.ini").c_str(), F_OK) == 0);
 }
 
 TEST_F(TIniFileTest, ValuesAreCutToTheReadBuffer) {
   const std::string longValue(3000, 'x');
   // A two-byte character across the cut is left out whole.
   const std::string straddling = std::string(2046, 'y') + "\xC3\xA4" + "zz";
-  WriteTextFile(path, "[S]\nLong=" + longValue + "\nStraddling=" + straddling +
+  WriteBytes(path, "[S]\nLong=" + longValue + "\nStraddling=" + straddling +
                           "\nExact=" + std::string(2047, 'e') + "\n");
   const TIniFile ini(path);
   EXPECT_EQ(ini.ReadString("S", "Long", ""), std::string(2047, 'x'));
@@ -151,13 +151,13 @@ TEST_F(TIniFileTest, FileIsCreatedOnTheFirstWrite) {
   ini.WriteString("Fennick_MS_EXCEL", "MaskForName", "[N]_copy.[E]");
   ini.WriteInteger("Fennick_MS_EXCEL", "ADVANCED_OPTIONS", -5);
   ini.WriteBool("Fennick_MS_EXCEL", "NeedToPlaySound", true);
-  EXPECT_EQ(ReadTextFile(path),
+  EXPECT_EQ(ReadBytes(path),
             "[Fennick_MS_EXCEL]\nMaskForName=[N]_copy.[E]\nADVANCED_OPTIONS=-5\nNeedToPlaySound=1\n");
   EXPECT_EQ(TIniFile(path).ReadString("Fennick_MS_EXCEL", "MaskForName", ""), "[N]_copy.[E]");
 }
 
 TEST_F(TIniFileTest, IntegersAndBooleans) {
-  WriteTextFile(path,
+  WriteBytes(path,
                 "[S]\nDecimal=4097\nNegative=-5\nHex=0x1F\nHexUpper=0X10\nDollar=$FF\n"
                 "AllBits=0xFFFFFFFF\nNoNumber=abc\nTrailing=12abc\nEmpty=\nHuge=2147483648\n"
                 "Padded=  42  \nTwo=2\nZero=0\n");
@@ -185,7 +185,7 @@ TEST_F(TIniFileTest, IntegersAndBooleans) {
 }
 
 TEST_F(TIniFileTest, ReadOnlyFileRefusesTheWriteAndStaysAsItWas) {
-  WriteTextFile(path, "[S]\nk=old\n");
+  WriteBytes(path, "[S]\nk=old\n");
   ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
   TIniFile ini(path);
   try {
@@ -194,13 +194,12 @@ TEST_F(TIniFileTest, ReadOnlyFileRefusesTheWriteAndStaysAsItWas) {
   } catch (const EIniFileException& e) {
     EXPECT_EQ(std::string(e.what()), "Unable to write to " + path);
   }
-  EXPECT_EQ(ReadTextFile(path), "[S]\nk=old\n");
+  EXPECT_EQ(ReadBytes(path), "[S]\nk=old\n");
 }
 
 TEST_F(TIniFileTest, WriteIntoAFolderWithoutRightsIsRefused) {
-  testing_support::OpenForNobody(temp.Path());
   const std::string target = path;
-  const int result = testing_support::RunAsNobody([&target] {
+  const int result = fixtures::RunAsNobody([&target] {
     try {
       TIniFile(target).WriteString("S", "k", "v");
     } catch (const EIniFileException& e) {
@@ -213,33 +212,28 @@ TEST_F(TIniFileTest, WriteIntoAFolderWithoutRightsIsRefused) {
 }
 
 TEST_F(TIniFileTest, WriteToAMissingFolderIsRefused) {
-  EXPECT_THROW(TIniFile(temp.File("no/such/folder/ovt.ini")).WriteString("S", "k", "v"),
+  EXPECT_THROW(TIniFile((temp / "no/such/folder/ovt.ini")).WriteString("S", "k", "v"),
                EIniFileException);
 }
 
 TEST_F(TIniFileTest, FileHeldWithoutSharingCannotBeReadOrWritten) {
-  WriteTextFile(path, "[S]\nk=v\n");
-  testing_support::HoldingChild holder([this] {
-    static win::FileHandle held;
-    held = win::CreateFile(path, win::GENERIC_READ | win::GENERIC_WRITE, 0, win::OPEN_EXISTING,
-                           win::FILE_ATTRIBUTE_NORMAL);
-    return held.IsValid();
-  });
-  ASSERT_TRUE(holder.Ready());
+  WriteBytes(path, "[S]\nk=v\n");
+  fixtures::FileHolder holder(path, win::GENERIC_READ | win::GENERIC_WRITE, 0);
+  ASSERT_TRUE(holder.Opened());
   TIniFile ini(path);
   EXPECT_EQ(ini.ReadString("S", "k", "default"), "default");
   EXPECT_THROW(ini.WriteString("S", "k", "new"), EIniFileException);
 }
 
 TEST_F(TIniFileTest, EntriesThatWouldBreakTheFileAreRefused) {
-  WriteTextFile(path, "[S]\nk=v\n");
+  WriteBytes(path, "[S]\nk=v\n");
   TIniFile ini(path);
   EXPECT_THROW(ini.WriteString("S", "k", "line\n[Injected]\nx=1"), EIniFileException);
   EXPECT_THROW(ini.WriteString("S\nT", "k", "v"), EIniFileException);
   EXPECT_THROW(ini.WriteString("S", "a=b", "v"), EIniFileException);
   EXPECT_THROW(ini.WriteString("S", "[k", "v"), EIniFileException);
   EXPECT_THROW(ini.WriteString("S", ";k", "v"), EIniFileException);
-  EXPECT_EQ(ReadTextFile(path), "[S]\nk=v\n");
+  EXPECT_EQ(ReadBytes(path), "[S]\nk=v\n");
 }
 
 TEST(StrToInt, ComponentLibraryRules) {

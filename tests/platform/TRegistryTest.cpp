@@ -3,7 +3,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "PlatformTestSupport.h"
+#include "FileFixtures.h"
+#include "HostTestSupport.h"
 
 namespace {
 
@@ -26,8 +27,8 @@ std::string MessageOf(const std::function<void()>& call) {
 
 class TRegistryTest : public ::testing::Test {
  protected:
-  testing_support::TempFolder temp;
-  testing_support::ScopedEnv env{"ORVANTA_REGISTRY", temp.File("registry")};
+  fixtures::TempFolder temp;
+  hosttest::ScopedEnvironment env{"ORVANTA_REGISTRY", (temp / "registry")};
   TRegistry reg;
 };
 
@@ -123,7 +124,7 @@ TEST_F(TRegistryTest, DeleteKeyRemovesTheSubtree) {
 
 TEST_F(TRegistryTest, StoreThatRefusesWritesFailsTheOpenAndTheWrite) {
   ASSERT_EQ(win::RegCreateKey(HKEY_LOCAL_MACHINE, kPluginKey), win::ERROR_SUCCESS);
-  ASSERT_EQ(::chmod(temp.File("registry/HKEY_LOCAL_MACHINE.reg").c_str(), 0444), 0);
+  ASSERT_EQ(::chmod((temp / "registry/HKEY_LOCAL_MACHINE.reg").c_str(), 0444), 0);
   reg.SetRootKey(HKEY_LOCAL_MACHINE);
   EXPECT_FALSE(reg.OpenKey(R"(Software\Quarnel\OrVNt\Plugins\Other)", true));
   EXPECT_FALSE(reg.OpenKey(kPluginKey, true));  // existing, but not writable

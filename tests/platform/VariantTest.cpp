@@ -5,7 +5,7 @@
 #include <functional>
 #include <thread>
 
-#include "PlatformTestSupport.h"
+#include "AutomationTestSupport.h"
 #include "automation/Dispatch.h"
 #include "system/NumberFormat.h"
 
