@@ -1,0 +1,40 @@
+// The base of the engine object of a run: the owner thread, the backup
+// switch, the size and match count of the current file, the cancel test,
+// the backup copy of a workbook and the name of a file saved by mask.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace vcl {
+class TThread;
+}
+
+class TBaseReplacer {
+ public:
+  explicit TBaseReplacer(vcl::TThread* Owner);
+  virtual ~TBaseReplacer() = default;
+  TBaseReplacer(const TBaseReplacer&) = delete;
+  TBaseReplacer& operator=(const TBaseReplacer&) = delete;
+
+  // True when the owner thread has been asked to stop.
+  bool Cancelled() const;
+
+  // Copies the first Size bytes of FileName to a new file beside it, named
+  // FileName + ".bak", or ".bak0", ".bak1", ... when that is taken.  True
+  // when no backup is wanted (FBackup not 1) or the copy is complete; false
+  // when the original must not be saved over.  A copy cut short by a read
+  // or write failure stays on disk; a cancelled one is deleted.
+  bool MakeBackup(const std::string& FileName, std::int64_t Size);
+
+  std::uint8_t FBackup = 1;           // 1: back up the original before saving over it
+  vcl::TThread* FOwner = nullptr;     // the worker thread of the run; not owned
+  std::int64_t FFileSize = 0;         // size of the current file before processing, -1 unreadable
+  std::int32_t FReplaceCount = 0;     // matches counted in the last processed file
+};
+
+// The full path of the file saved by Mask in place of FileName: the same
+// folder, the name built from Mask.  Counter is the position of the file
+// among the files of the run that are saved by mask, the first being 1.
+std::string RenameByMask(const std::string& FileName, const std::string& Mask,
+                         std::int32_t Counter);

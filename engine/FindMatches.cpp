@@ -1,0 +1,240 @@
+#include "FindMatches.h"
+
+#include <limits>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "system/TextCodec.h"
+
+namespace {
+
+constexpr std::array<bool, 128> MakeDelimiterTable() {
+  std::array<bool, 128> table{};
+  for (const char delimiter : WordDelimiters) table[static_cast<unsigned char>(delimiter)] = true;
+  return table;
+}
+constexpr std::array<bool, 128> kIsDelimiter = MakeDelimiterTable();
+
+bool IsDelimiter(char16_t ch) { return ch < kIsDelimiter.size() && kIsDelimiter[ch]; }
+
+std::int32_t CheckedLength(std::u16string_view text) {
+  // Positions one past the end are computed, so the largest value stays free.
+  if (text.size() >= static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
+    throw std::length_error("FindMatches: text too long for 32-bit positions");
+  }
+  return static_cast<std::int32_t>(text.size());
+}
+
+// One pending candidate: the next pattern position to match and the text
+// position where the candidate began.
+struct TMatchState {
+  std::int32_t PatPos;
+  std::int32_t Start;
+};
+
+// The working values of one FindMatches call and its steps.  Positions are
+// 1-based throughout, as the positions it hands back.
+class TMatcher {
+ public:
+  TMatcher(std::u16string_view text, std::u16string_view pattern, std::uint32_t flags);
+  void Run(TMatchList& matches);
+
+ private:
+  char16_t TextAt(std::int32_t pos) const { return text_[Index(pos)]; }
+  char16_t UpperAt(std::int32_t pos) const { return upperPattern_[Index(pos)]; }
+  char16_t LowerAt(std::int32_t pos) const { return lowerPattern_[Index(pos)]; }
+  bool IsUnescapedStar(std::int32_t pos) const {
+    return UpperAt(pos) == u'*' && escaped_[Index(pos)] == 0;
+  }
+  static std::size_t Index(std::int32_t pos) { return static_cast<std::size_t>(pos - 1); }
+
+  void MakeEscapeMarks();
+  void PrepareSkip();
+  std::int32_t NextCandidate(std::int32_t i) const;
+
+  void SpawnState(std::int32_t i);
+  bool StepState(TMatchState& state, std::int32_t i);
+  bool SkipStars(TMatchState& state);
+  bool StateComplete(const TMatchState& state, std::int32_t i) const;
+  void ClearStates() { states_.clear(); }
+  void ResetSpawn() { spawnPos_ = 1; }
+  void Record(const TMatchState& winner, std::int32_t i, TMatchList& matches) const;
+
+  std::u16string_view text_;
+  std::u16string upperPattern_;
+  std::u16string lowerPattern_;
+  std::vector<std::uint8_t> escaped_;
+  const std::int32_t n_;
+  const std::int32_t m_;
+  const bool wholeWord_;
+  const bool wholeCell_;
+  bool trailingStar_ = false;
+
+  std::int32_t spawnPos_ = 1;
+  std::int32_t spawnStart_ = 0;
+  bool spawn_ = true;
+  std::vector<TMatchState> states_;  // in creation order
+
+  // A pattern that opens with an ordinary character lets the scan jump over
+  // text positions that cannot start a candidate (see PrepareSkip).
+  bool canSkip_ = false;
+  char16_t firstUpper_ = 0;
+  char16_t firstLower_ = 0;
+};
+
+TMatcher::TMatcher(std::u16string_view text, std::u16string_view pattern, std::uint32_t flags)
+    : text_(text),
+      upperPattern_(pattern),
+      lowerPattern_(pattern),
+      n_(CheckedLength(text)),
+      m_(CheckedLength(pattern)),
+      wholeWord_((flags & sfWholeWord) != 0),
+      wholeCell_((flags & sfWholeCell) != 0) {
+  if ((flags & sfCaseSensitive) == 0) {
+    for (char16_t& ch : upperPattern_) ch = win::CharUpper(ch);
+    for (char16_t& ch : lowerPattern_) ch = win::CharLower(ch);
+  }
+  MakeEscapeMarks();
+  trailingStar_ = m_ > 0 && IsUnescapedStar(m_);
+  PrepareSkip();
+}
+
+void TMatcher::MakeEscapeMarks() {
+  escaped_.assign(upperPattern_.size(), 0);
+  for (std::size_t k = 0; k < upperPattern_.size(); ++k) {
+    if (upperPattern_[k] == u'~' && k + 1 < upperPattern_.size()) escaped_[++k] = 1;
+  }
+}
+
+// With no state pending and new states starting at the pattern's beginning,
+// a text character that fails the first ordinary pattern character only
+// spawns a state that dies on the same character and changes nothing else.
+// Jumping over such characters is therefore exactly the same as stepping
+// through them.  Patterns that open with "*", "?" or a final "~" match any
+// character there and are stepped one by one.
+void TMatcher::PrepareSkip() {
+  std::int32_t literal = 1;
+  if (m_ >= 2 && UpperAt(1) == u'~') literal = 2;
+  else if (m_ < 1 || UpperAt(1) == u'*' || UpperAt(1) == u'?' || UpperAt(1) == u'~') return;
+  canSkip_ = true;
+  firstUpper_ = UpperAt(literal);
+  firstLower_ = LowerAt(literal);
+}
+
+std::int32_t TMatcher::NextCandidate(std::int32_t i) const {
+  const char16_t* const begin = text_.data();
+  const char16_t* const end = begin + text_.size();
+  const char16_t* p = begin + Index(i);
+  if (firstUpper_ == firstLower_) {
+    while (p != end && *p != firstUpper_) ++p;
+  } else {
+    while (p != end && *p != firstUpper_ && *p != firstLower_) ++p;
+  }
+  return static_cast<std::int32_t>(p - begin) + 1;
+}
+
+void TMatcher::Run(TMatchList& matches) {
+  if (m_ == 0) return;
+  for (std::int32_t i = 1; i <= n_; ++i) {
+    if (canSkip_ && spawn_ && spawnPos_ == 1 && states_.empty()) {
+      i = NextCandidate(i);
+      if (i > n_) break;
+    }
+    if (spawn_) SpawnState(i);
+    spawn_ = true;
+
+    bool won = false;
+    TMatchState winner{};
+    std::size_t kept = 0;
+    for (std::size_t k = 0; k < states_.size(); ++k) {
+      TMatchState state = states_[k];
+      if (!StepState(state, i)) continue;  // dies: the later states close up
+      states_[kept++] = state;
+      const bool done = StateComplete(state, i);
+      if (state.PatPos > m_) spawn_ = false;
+      if (done) {
+        won = true;
+        winner = state;
+        break;
+      }
+    }
+    if (won) {
+      Record(winner, i, matches);
+      ClearStates();
+      ResetSpawn();
+      spawn_ = true;
+    } else {
+      states_.resize(kept);
+    }
+  }
+  ClearStates();
+}
+
+void TMatcher::SpawnState(std::int32_t i) {
+  if (wholeWord_ && spawnPos_ == 1 && !IsWordBoundary(text_, i - 1)) return;
+  TMatchState state{spawnPos_, spawnPos_ == 1 ? i : spawnStart_};
+  SkipStars(state);  // a new state stands at SpawnPos, so it always lives on
+  states_.push_back(state);
+}
+
+bool TMatcher::StepState(TMatchState& state, std::int32_t i) {
+  bool ok = true;
+  if (wholeWord_ && IsWordBoundary(text_, i)) {
+    ok = false;
+    ResetSpawn();
+  }
+  if (state.PatPos <= m_) {
+    if (UpperAt(state.PatPos) == u'?') {
+      ++state.PatPos;
+    } else {
+      if (UpperAt(state.PatPos) == u'~') ++state.PatPos;
+      // A final "~" compares nothing and matches whatever stands here.
+      if (state.PatPos <= m_) {
+        const char16_t ch = TextAt(i);
+        // Overrides the delimiter verdict: a delimiter the pattern itself
+        // holds at this place keeps the candidate alive.
+        ok = ch == UpperAt(state.PatPos) || ch == LowerAt(state.PatPos);
+        if (ok) ++state.PatPos;
+      }
+    }
+    if (!SkipStars(state)) ok = false;
+  }
+  if (wholeWord_ && state.PatPos > m_ && !IsWordBoundary(text_, i + 1)) ok = false;
+  return ok;
+}
+
+bool TMatcher::SkipStars(TMatchState& state) {
+  if (state.PatPos > m_ || !IsUnescapedStar(state.PatPos)) return true;
+  // Another candidate has already crossed this star or a later one and
+  // continues it through the states spawned after the star.
+  if (state.PatPos < spawnPos_) return false;
+  while (state.PatPos <= m_ && UpperAt(state.PatPos) == u'*') ++state.PatPos;
+  spawnPos_ = state.PatPos;
+  spawnStart_ = state.Start;
+  return true;
+}
+
+bool TMatcher::StateComplete(const TMatchState& state, std::int32_t i) const {
+  // A trailing star holds the finished candidate open to the text's end.
+  return state.PatPos > m_ && (wholeWord_ || !trailingStar_ || i == n_);
+}
+
+void TMatcher::Record(const TMatchState& winner, std::int32_t i, TMatchList& matches) const {
+  if (wholeCell_ && (winner.Start != 1 || i != n_)) return;
+  matches.push_back(TMatchPos{winner.Start, i});
+}
+
+}  // namespace
+
+bool IsWordBoundary(std::u16string_view Text, std::int32_t Pos) {
+  if (Pos < 1 || static_cast<std::size_t>(Pos) > Text.size()) return true;
+  return IsDelimiter(Text[static_cast<std::size_t>(Pos - 1)]);
+}
+
+void FindMatches(std::u16string_view Text, std::u16string_view Pattern, std::uint32_t Flags,
+                 TMatchList& Matches) {
+  if (Pattern.empty() || Text.empty()) return;
+  TMatcher matcher(Text, Pattern, Flags);
+  matcher.Run(Matches);
+}

@@ -1,0 +1,31 @@
+// The engine's own wildcard matcher: it decides every match in a cell text
+// or a hyperlink address.  The pattern language knows "*" (any run of
+// characters), "?" (one character) and "~" (the next character is an
+// ordinary one; a final "~" matches any one character).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+#include "tables.h"
+
+// The characters that end a word for sfWholeWord.  The tab, the underscore,
+// digits, letters and everything above 0x7E (the no-break space too) are
+// not among them.
+inline constexpr std::array<char, 34> WordDelimiters = {
+    '\r', '\n', ' ', '!', '"', '#', '$', '%', '&', '\'', '(', ')',
+    '*',  '+',  ',', '-', '.', '/', ':', ';', '<', '=',  '>', '?',
+    '@',  ']',  '\\', '[', '^', '`', '}', '|', '{', '~'};
+
+// True when Pos (1-based) lies outside Text or names one of the
+// WordDelimiters.
+bool IsWordBoundary(std::u16string_view Text, std::int32_t Pos);
+
+// Appends one TMatchPos per match of Pattern in Text, in text order and
+// without overlaps; Matches is not cleared first.  Flags is the search
+// control word: sfCaseSensitive, sfWholeWord and sfWholeCell count, every
+// other bit is ignored.  An empty pattern or text appends nothing.  A text or
+// pattern too long for 32-bit positions raises std::length_error.
+void FindMatches(std::u16string_view Text, std::u16string_view Pattern, std::uint32_t Flags,
+                 TMatchList& Matches);
