@@ -127,6 +127,23 @@ TEST_F(FindTest, ArgumentsOutsideWhatExcelAllows) {
   EXPECT_EQ(Ref(cells_.Call("Find", {ole::Variant(u"apple")})), "C1");
 }
 
+TEST(FindOnSheetsTest, DatesAreSearchedAsTheyAreShown) {
+  ole::Variant workbook = OpenWorkbook(Fixture("values.xlsx"));
+  ole::Variant cells = test::Sheet(workbook, 1).Get("Cells");
+  auto find = [&](const char16_t* what, std::int32_t lookIn) {
+    return cells.Call("Find", {ole::Variant(std::u16string(what)), cells.Get("Item", {I(1), I(1)}), I(lookIn),
+                               I(xlPart), I(1), I(1), ole::Variant(false), ole::Variant(false)});
+  };
+  const ole::Variant shown = find(u"2024-01-15 18", xlValues);
+  ASSERT_TRUE(shown.IsDispatch());
+  EXPECT_EQ(shown.Get("Row").ToInt32(), 8);
+  EXPECT_FALSE(find(u"2024-01-15 18", xlFormulas).IsDispatch());
+  const ole::Variant stored = find(u"45306.77", xlFormulas);
+  ASSERT_TRUE(stored.IsDispatch());
+  EXPECT_EQ(stored.Get("Row").ToInt32(), 8);
+  EXPECT_EQ(find(u"1,234.5", xlValues).Get("Row").ToInt32(), 1);
+}
+
 TEST(FindOnSheetsTest, ProtectedAndHiddenSheetsCanBeSearched) {
   ole::Variant workbook = OpenWorkbook(Fixture("values.xlsx"));
   for (int sheet : {3, 4}) {

@@ -117,6 +117,40 @@ TEST(ValueTest, UnusualButValidShapes) {
   });
 }
 
+TEST(TextTest, ValuesAsTheirNumberFormatsShowThem) {
+  struct Case {
+    const char* file;
+    int sheet, row, column;
+    std::u16string text;
+  };
+  const Case cases[] = {
+      {"values.xlsx", 1, 1, 2, u"1,234.50"},
+      {"values.xlsx", 1, 2, 2, u"25%"},
+      {"values.xlsx", 1, 3, 2, u"00123"},
+      {"values.xlsx", 1, 7, 1, u"2024-01-15"},
+      {"values.xlsx", 1, 8, 1, u"2024-01-15 18:30"},
+      {"values.xlsx", 1, 2, 1, u"123"},
+      {"values.xlsx", 1, 3, 1, u"-4.25"},
+      {"values.xlsx", 1, 15, 1, u"1.23457E+12"},
+      {"values.xlsx", 1, 5, 1, u"TRUE"},
+      {"values.xlsx", 1, 9, 1, u"#DIV/0!"},
+      {"values.xlsx", 1, 1, 1, u"plain text"},
+      {"values.xlsx", 1, 10, 1, u""},
+      {"values.xlsx", 1, 50, 50, u""},
+      {"excel_like.xlsm", 1, 1, 6, u"1/15/2024"},
+      {"excel_like.xlsm", 1, 2, 6, u"3.142"},
+      {"excel_like.xlsm", 1, 4, 5, u"10"},
+      {"date1904.xlsx", 1, 1, 1, u"2024-01-15"},
+      {"richtext.xlsx", 1, 1, 2, u"3"},
+  };
+  for (const Case& c : cases) {
+    ole::Variant workbook = OpenWorkbook(Fixture(c.file));
+    const ole::Variant text = CellAt(workbook, c.sheet, c.row, c.column).Get("Text");
+    EXPECT_EQ(text.Type(), ole::varOleStr);
+    EXPECT_EQ(text.ToString(), c.text) << c.file << " " << c.row << "," << c.column;
+  }
+}
+
 TEST(FormulaTest, FormulasAndConstantsReadAsTheFormulaBarShowsThem) {
   ole::Variant values = OpenWorkbook(Fixture("values.xlsx"));
   struct Case {
@@ -137,6 +171,18 @@ TEST(FormulaTest, FormulasAndConstantsReadAsTheFormulaBarShowsThem) {
   EXPECT_EQ(CellAt(excel, 1, 1, 3).Get("Formula").ToString(), u"=A1:A2*10");
   EXPECT_EQ(CellAt(excel, 1, 2, 3).Get("Formula").ToString(), u"=A1:A2*10");  // inside the array
   EXPECT_EQ(CellAt(excel, 1, 1, 5).Get("Formula").ToString(), u"=\"a\"&\"b\"");
+  // Members of a shared formula read as their own formula.
+  EXPECT_EQ(CellAt(excel, 1, 3, 2).Get("Formula").ToString(), u"=A3*2");
+  EXPECT_EQ(CellAt(excel, 1, 4, 2).Get("Formula").ToString(), u"=A4*2");
+}
+
+TEST(FormulaTest, FormulaR1C1ReadsReferencesRelativeToTheCell) {
+  ole::Variant excel = OpenWorkbook(Fixture("excel_like.xlsm"));
+  EXPECT_EQ(CellAt(excel, 1, 2, 2).Get("FormulaR1C1").ToString(), u"=RC[-1]*2");
+  EXPECT_EQ(CellAt(excel, 1, 4, 5).Get("FormulaR1C1").ToString(), u"=SUM(R[-3]C[-4]:RC[-4])");
+  EXPECT_EQ(CellAt(excel, 1, 2, 3).Get("FormulaR1C1").ToString(), u"=RC[-2]:R[1]C[-2]*10")
+      << "an array formula's cells read it as its first cell has it";
+  EXPECT_EQ(CellAt(excel, 1, 1, 1).Get("FormulaR1C1").ToString(), u"1");
 }
 
 TEST(FormulaTest, SmallAndLargeNumbersInTheFormulaBar) {

@@ -46,6 +46,36 @@ TEST(WriteTest, TextBecomesFormulaNumberOrText) {
   }
 }
 
+TEST(WriteTest, FormulaR1C1WritesTurnIntoA1Formulas) {
+  ole::Variant workbook = OpenWorkbook(Fixture("values.xlsx"));
+  ole::Variant cell = CellAt(workbook, 1, 3, 3);
+  cell.Put("FormulaR1C1", Text(u"=R1C1+RC[-1]*R[2]C"));
+  EXPECT_EQ(cell.Get("Formula").ToString(), u"=$A$1+B3*C5");
+  EXPECT_EQ(cell.Get("FormulaR1C1").ToString(), u"=R1C1+RC[-1]*R[2]C");
+}
+
+TEST(WriteTest, ChangingACellOfASharedFormulaGivesEveryCellItsOwn) {
+  test::TempFolder folder;
+  ole::Variant workbook = OpenWorkbook(Fixture("excel_like.xlsm"));
+  CellAt(workbook, 1, 3, 2).Put("Formula", Text(u"=A3*3"));
+  EXPECT_EQ(CellAt(workbook, 1, 1, 2).Get("Formula").ToString(), u"=A1*2");
+  EXPECT_EQ(CellAt(workbook, 1, 2, 2).Get("Formula").ToString(), u"=A2*2");
+  EXPECT_EQ(CellAt(workbook, 1, 3, 2).Get("Formula").ToString(), u"=A3*3");
+  EXPECT_EQ(CellAt(workbook, 1, 4, 2).Get("Formula").ToString(), u"=A4*2");
+  EXPECT_TRUE(CellAt(workbook, 1, 4, 2).Get("Value") == ole::Variant(8.0)) << "the others keep their results";
+
+  const std::string saved = folder.File("expanded.xlsm");
+  workbook.Call("SaveCopyAs", {ole::Variant::FromAnsi(saved)});
+  EXPECT_EQ(test::PackagePart(saved, "xl/worksheets/sheet1.xml").find("t=\"shared\""), std::string::npos);
+  const auto facts = test::OpenpyxlFacts(saved);
+  EXPECT_TRUE(test::HasLine(facts, "cell Sheet1!B2 f '=A2*2'"));
+  EXPECT_TRUE(test::HasLine(facts, "cell Sheet1!B3 f '=A3*3'"));
+  EXPECT_TRUE(test::HasLine(facts, "cell Sheet1!B4 f '=A4*2'"));
+  const auto office = test::LibreOfficeFacts(saved);
+  EXPECT_TRUE(test::HasLine(office, "formula Sheet1!B4 of:=[.A4]*2"));
+  EXPECT_TRUE(test::HasLine(office, "value Sheet1!B3 float 9"));
+}
+
 TEST(WriteTest, NumbersPutAsNumbersIgnoreTheLocalesSeparator) {
   ole::Variant workbook = OpenWorkbook(Fixture("values.xlsx"));
   ole::Variant cell = CellAt(workbook, 1, 21, 3);
