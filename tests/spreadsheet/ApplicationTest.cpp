@@ -8,6 +8,7 @@
 
 #include <thread>
 
+#include "FileFixtures.h"
 #include "SheetTestSupport.h"
 #include "automation/AutomationError.h"
 #include "automation/OleObjects.h"
@@ -98,7 +99,7 @@ TEST(ApplicationTest, TheActiveSheetAndCellFollowActivation) {
 }
 
 TEST(ApplicationTest, AViewThatEndsWhereItBeganLeavesThePartsAlone) {
-  test::TempFolder folder;
+  fixtures::TempFolder folder;
   const std::string original = Fixture("excel_like.xlsm");
   ole::Variant application = test::NewApplication();
   ole::Variant workbook = application.Get("Workbooks").Call("Add", {Path(original)});
@@ -107,13 +108,13 @@ TEST(ApplicationTest, AViewThatEndsWhereItBeganLeavesThePartsAlone) {
   test::Sheet(workbook, 2).Get("Cells").Get("Item", {I(1), I(1)}).Call("Activate");
   test::Sheet(workbook, 1).Call("Activate");
   test::Sheet(workbook, 1).Get("Cells").Get("Item", {I(2), I(2)}).Call("Activate");
-  const std::string restored = folder.File("restored.xlsm");
+  const std::string restored = folder / "restored.xlsm";
   workbook.Call("SaveCopyAs", {Path(restored)});
-  EXPECT_EQ(test::ReadFile(restored), test::ReadFile(original));
+  EXPECT_EQ(fixtures::ReadBytes(restored), fixtures::ReadBytes(original));
 
   test::Sheet(workbook, 2).Call("Activate");
   test::Sheet(workbook, 2).Get("Cells").Get("Item", {I(2), I(1)}).Call("Select");
-  const std::string moved = folder.File("moved.xlsm");
+  const std::string moved = folder / "moved.xlsm";
   workbook.Call("SaveCopyAs", {Path(moved)});
   EXPECT_NE(test::PackagePart(moved, "xl/workbook.xml").find("activeTab=\"1\""), std::string::npos);
   const std::string data = test::PackagePart(moved, "xl/worksheets/sheet2.xml");
@@ -155,7 +156,7 @@ TEST(ApplicationTest, UnknownMembersAndMissingArguments) {
 
 // The embedded sheet of the table editor: a new workbook of its own.
 TEST(SheetClassTest, ANewWorkbookTheTableEditorFillsAndSaves) {
-  test::TempFolder folder;
+  fixtures::TempFolder folder;
   ole::DispatchPtr object;
   ASSERT_EQ(CreateClassObject(kSheetClassId, object), ole::S_OK);
   ole::Variant workbook(object);
@@ -169,7 +170,7 @@ TEST(SheetClassTest, ANewWorkbookTheTableEditorFillsAndSaves) {
   ole::Variant cell = cells.Get("Item", {I(2), I(1)});
   cell.Call("Activate");
   cell.Call("Select");
-  const std::string path = folder.File("Translation_Table1.xls");
+  const std::string path = folder / "Translation_Table1.xls";
   workbook.Call("SaveAs", {Path(path)});
 
   const auto facts = test::OpenpyxlFacts(path);

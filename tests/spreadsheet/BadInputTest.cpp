@@ -2,6 +2,7 @@
 // what is wrong with it, and the instance goes on working.
 #include <gtest/gtest.h>
 
+#include "FileFixtures.h"
 #include "SheetTestSupport.h"
 #include "automation/AutomationError.h"
 
@@ -81,9 +82,9 @@ INSTANTIATE_TEST_SUITE_P(
 // The name says nothing: a zip workbook saved as ".xls" (the table
 // editor's habit) opens, a legacy file renamed to ".xlsx" does not.
 TEST(FormatByContentTest, ZipWorkbookUnderAnXlsName) {
-  test::TempFolder folder;
-  test::CopyFile(Fixture("valid_minimal.xlsx"), folder.File("table.xls"));
-  ole::Variant workbook = test::OpenWorkbook(folder.File("table.xls"));
+  fixtures::TempFolder folder;
+  test::CopyFile(Fixture("valid_minimal.xlsx"), folder / "table.xls");
+  ole::Variant workbook = test::OpenWorkbook(folder / "table.xls");
   EXPECT_EQ(test::CellAt(workbook, 1, 1, 1).Get("Value").ToString(), u"only");
 }
 

@@ -4,6 +4,7 @@
 // Characters(start, length).Font and Interior, checked in the written file.
 #include <gtest/gtest.h>
 
+#include "FileFixtures.h"
 #include "SheetTestSupport.h"
 #include "automation/AutomationError.h"
 #include "model/Colors.h"
@@ -118,7 +119,7 @@ TEST(FontReadTest, MixedCharactersReadAsNull) {
 }
 
 TEST(FontWriteTest, CharactersSplitRunsExactlyAtTheirEnds) {
-  test::TempFolder folder;
+  fixtures::TempFolder folder;
   ole::Variant workbook = OpenWorkbook(Fixture("richtext.xlsx"));
   ole::Variant cell = CellAt(workbook, 1, 2, 3);  // "second line", plain
   Characters(cell, 8, 4).Get("Font").Put("Bold", ole::Variant(true));
@@ -138,7 +139,7 @@ TEST(FontWriteTest, CharactersSplitRunsExactlyAtTheirEnds) {
   EXPECT_TRUE(first.Get("UnderLine") == I(xlUnderlineStyleSingle));
   EXPECT_TRUE(Characters(cell, 7, 5).Get("Font").Get("UnderLine") == I(xlUnderlineStyleNone));
 
-  const std::string saved = folder.File("runs.xlsx");
+  const std::string saved = folder / "runs.xlsx";
   workbook.Call("SaveCopyAs", {ole::Variant::FromAnsi(saved)});
   const auto runs = test::LinesStartingWith(test::LibreOfficeFacts(saved), "run Rich!C2 ");
   ASSERT_EQ(runs.size(), 3u);
@@ -173,7 +174,7 @@ TEST(FontWriteTest, CharactersAfterAReplacementFormatTheNewText) {
 }
 
 TEST(FontWriteTest, WholeCellFormatsAreAppendedNotEditedInPlace) {
-  test::TempFolder folder;
+  fixtures::TempFolder folder;
   ole::Variant workbook = OpenWorkbook(Fixture("values.xlsx"));
   ole::Variant a1 = CellAt(workbook, 1, 1, 1);
   ole::Variant number = CellAt(workbook, 1, 2, 1);  // shares A1's format
@@ -187,7 +188,7 @@ TEST(FontWriteTest, WholeCellFormatsAreAppendedNotEditedInPlace) {
   EXPECT_TRUE(number.Get("Font").Get("Size") == ole::Variant(20.0));
   EXPECT_TRUE(CellAt(workbook, 1, 3, 1).Get("Font").Get("Size") == ole::Variant(11.0));
 
-  const std::string saved = folder.File("formats.xlsx");
+  const std::string saved = folder / "formats.xlsx";
   workbook.Call("SaveCopyAs", {ole::Variant::FromAnsi(saved)});
   const auto facts = test::OpenpyxlFacts(saved);
   EXPECT_TRUE(test::HasLine(facts, "font Values!A1 bold=True italic=False size=11.0 name=Calibri color=rgb:FF008000 underline=None"));

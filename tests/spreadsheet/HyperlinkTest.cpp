@@ -3,6 +3,7 @@
 // address, and what openpyxl and LibreOffice find in the written file.
 #include <gtest/gtest.h>
 
+#include "FileFixtures.h"
 #include "SheetTestSupport.h"
 #include "automation/AutomationError.h"
 
@@ -39,7 +40,7 @@ TEST(HyperlinkTest, AddressesInTheSheetsOrder) {
 }
 
 TEST(HyperlinkTest, WrittenAddressesRetargetTheRelationship) {
-  test::TempFolder folder;
+  fixtures::TempFolder folder;
   ole::Variant workbook = OpenWorkbook(Fixture("values.xlsx"));
   ole::Variant links = Links(workbook, 1);
   links.Get("Item", {I(1)}).Put("Address", ole::Variant(u"https://example.net/new?q=1&r=2"));
@@ -49,7 +50,7 @@ TEST(HyperlinkTest, WrittenAddressesRetargetTheRelationship) {
   EXPECT_EQ(Address(links, 1), u"https://example.net/new?q=1&r=2");
   EXPECT_EQ(Address(links, 2), u"https://example.net/was-internal");
 
-  const std::string saved = folder.File("links.xlsx");
+  const std::string saved = folder / "links.xlsx";
   workbook.Call("SaveCopyAs", {ole::Variant::FromAnsi(saved)});
   const auto facts = test::OpenpyxlFacts(saved);
   EXPECT_TRUE(test::HasLine(facts, "link Values!C1 target=https://example.net/new?q=1&r=2 location=None"));
@@ -65,10 +66,10 @@ TEST(HyperlinkTest, WrittenAddressesRetargetTheRelationship) {
 }
 
 TEST(HyperlinkTest, OnlyTheRelationshipsPartChangesForARetarget) {
-  test::TempFolder folder;
+  fixtures::TempFolder folder;
   ole::Variant workbook = OpenWorkbook(Fixture("richtext.xlsx"));
   Links(workbook, 1).Get("Item", {I(1)}).Put("Address", ole::Variant(u"https://example.org/moved"));
-  const std::string saved = folder.File("moved.xlsx");
+  const std::string saved = folder / "moved.xlsx";
   workbook.Call("SaveCopyAs", {ole::Variant::FromAnsi(saved)});
   const std::string original = Fixture("richtext.xlsx");
   EXPECT_EQ(test::PackagePart(saved, "xl/worksheets/sheet1.xml"), test::PackagePart(original, "xl/worksheets/sheet1.xml"));

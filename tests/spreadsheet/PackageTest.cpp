@@ -2,6 +2,7 @@
 // round trip and the rewriting of a zip package.
 #include <gtest/gtest.h>
 
+#include "FileFixtures.h"
 #include "SheetTestSupport.h"
 #include "automation/AutomationError.h"
 #include "package/FileFormat.h"
@@ -52,8 +53,8 @@ TEST(PartNameTest, NamesRelationshipsPartsAndRelativeTargets) {
 
 TEST(FileFormatTest, TellsFormatsByContentNotName) {
   EXPECT_EQ(DetectFileFormat(std::string("PK\x03\x04rest", 8)), FileFormat::ZipPackage);
-  EXPECT_EQ(DetectFileFormat(test::ReadFile(Fixture("bad_legacy.xls"))), FileFormat::LegacyBinary);
-  EXPECT_EQ(DetectFileFormat(test::ReadFile(Fixture("bad_encrypted.xlsx"))), FileFormat::EncryptedPackage);
+  EXPECT_EQ(DetectFileFormat(fixtures::ReadBytes(Fixture("bad_legacy.xls"))), FileFormat::LegacyBinary);
+  EXPECT_EQ(DetectFileFormat(fixtures::ReadBytes(Fixture("bad_encrypted.xlsx"))), FileFormat::EncryptedPackage);
   EXPECT_EQ(DetectFileFormat("name,value\n"), FileFormat::Unknown);
   EXPECT_EQ(DetectFileFormat(""), FileFormat::Unknown);
 }
@@ -102,7 +103,7 @@ TEST(XmlDocumentTest, RefusesDocumentTypesDepthAndBrokenXml) {
 }
 
 TEST(ZipArchiveTest, RewritingReplacesOnlyWhatItIsTold) {
-  auto original = std::make_shared<const std::string>(test::ReadFile(Fixture("excel_like.xlsm")));
+  auto original = std::make_shared<const std::string>(fixtures::ReadBytes(Fixture("excel_like.xlsm")));
   ArchiveEdits edits;
   edits.replaced["xl/styles.xml"] = "<styleSheet/>";
   edits.removed.insert("xl/calcChain.xml");
@@ -123,7 +124,7 @@ TEST(ZipArchiveTest, RewritingReplacesOnlyWhatItIsTold) {
 }
 
 TEST(ZipArchiveTest, FindsPartsWithoutRegardToCase) {
-  const ZipArchive archive(std::make_shared<const std::string>(test::ReadFile(Fixture("excel_like.xlsm"))));
+  const ZipArchive archive(std::make_shared<const std::string>(fixtures::ReadBytes(Fixture("excel_like.xlsm"))));
   ASSERT_TRUE(archive.Find("XL/Worksheets/SHEET1.xml"));
   EXPECT_EQ(archive.Entries()[*archive.Find("XL/Worksheets/SHEET1.xml")].name, "xl/worksheets/sheet1.xml");
 }

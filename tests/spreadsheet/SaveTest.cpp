@@ -3,18 +3,15 @@
 // stays open.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <pwd.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <map>
 
+#include "FileFixtures.h"
 #include "SheetTestSupport.h"
 #include "automation/AutomationError.h"
-#include "server/ClassIds.h"
 #include "system/FileApi.h"
 
 namespace sheet {
@@ -61,28 +58,28 @@ std::vector<std::string> FolderEntries(const std::string& folder) {
 using Parts = std::vector<std::string>;
 
 TEST(SaveTest, OnlyTheChangedPartsAreRewritten) {
-  test::TempFolder folder;
+  fixtures::TempFolder folder;
   const std::string original = Fixture("excel_like.xlsm");
   ole::Variant workbook = OpenWorkbook(original);
 
-  const std::string unchanged = folder.File("unchanged.xlsm");
+  const std::string unchanged = folder / "unchanged.xlsm";
   workbook.Call("SaveCopyAs", {Path(unchanged)});
-  EXPECT_EQ(test::ReadFile(unchanged), test::ReadFile(original)) << "nothing changed: the same file";
+  EXPECT_EQ(fixtures::ReadBytes(unchanged), fixtures::ReadBytes(original)) << "nothing changed: the same file";
 
   CellAt(workbook, 1, 3, 1).Put("FormulaR1C1", ole::Variant(u"30"));
-  const std::string number = folder.File("number.xlsm");
+  const std::string number = folder / "number.xlsm";
   workbook.Call("SaveCopyAs", {Path(number)});
   EXPECT_EQ(ChangedParts(original, number), (Parts{"xl/workbook.xml", "xl/worksheets/sheet1.xml"}));
 
   CellAt(workbook, 1, 3, 1).Put("FormulaR1C1", ole::Variant(u"a new text"));
-  const std::string text = folder.File("text.xlsm");
+  const std::string text = folder / "text.xlsm";
   workbook.Call("SaveCopyAs", {Path(text)});
   EXPECT_EQ(ChangedParts(original, text),
             (Parts{"xl/sharedStrings.xml", "xl/workbook.xml", "xl/worksheets/sheet1.xml"}));
 
   CellAt(workbook, 1, 4, 5).Put("Formula", ole::Variant(u"=A1"));
   CellAt(workbook, 1, 1, 1).Get("Font").Put("Italic", ole::Variant(true));
-  const std::string formula = folder.File("formula.xlsm");
+  const std::string formula = folder / "formula.xlsm";
   workbook.Call("SaveCopyAs", {Path(formula)});
   EXPECT_EQ(ChangedParts(original, formula),
             (Parts{"[Content_Types].xml", "xl/_rels/workbook.xml.rels", "xl/sharedStrings.xml",
@@ -92,12 +89,12 @@ TEST(SaveTest, OnlyTheChangedPartsAreRewritten) {
 }
 
 TEST(SaveTest, ChartsImagesCommentsAndDefinedNamesSurvive) {
-  test::TempFolder folder;
+  fixtures::TempFolder folder;
   const std::string original = Fixture("values.xlsx");
   ole::Variant workbook = OpenWorkbook(original);
   CellAt(workbook, 2, 1, 1).Put("FormulaR1C1", ole::Variant(u"changed"));  // the sheet with the chart
   CellAt(workbook, 1, 1, 6).Put("FormulaR1C1", ole::Variant(u"commented"));
-  const std::string saved = folder.File("saved.xlsx");
+  const std::string saved = folder / "saved.xlsx";
   workbook.Call("SaveCopyAs", {Path(saved)});
   EXPECT_EQ(ChangedParts(original, saved),
             (Parts{"[Content_Types].xml", "xl/_rels/workbook.xml.rels", "xl/sharedStrings.xml",
@@ -113,14 +110,14 @@ TEST(SaveTest, ChartsImagesCommentsAndDefinedNamesSurvive) {
 }
 
 TEST(SaveTest, RepeatedWritesLeaveNoUnusedStrings) {
-  test::TempFolder folder;
+  fixtures::TempFolder folder;
   ole::Variant workbook = OpenWorkbook(Fixture("excel_like.xlsm"));
   ole::Variant cell = CellAt(workbook, 1, 10, 1);
   for (int i = 0; i < 20; ++i) cell.Put("FormulaR1C1", ole::Variant(u"draft " + test::U(std::to_string(i))));
   cell.Call("Characters", {ole::Variant(std::int32_t{1}), ole::Variant(std::int32_t{5})})
       .Get("Font")
       .Put("Bold", ole::Variant(true));
-  const std::string saved = folder.File("strings.xlsm");
+  const std::string saved = folder / "strings.xlsm";
   workbook.Call("SaveCopyAs", {Path(saved)});
   const std::string strings = test::PackagePart(saved, "xl/sharedStrings.xml");
   EXPECT_NE(strings.find("uniqueCount=\"6\""), std::string::npos) << "five strings and the last one";
@@ -129,14 +126,14 @@ TEST(SaveTest, RepeatedWritesLeaveNoUnusedStrings) {
   EXPECT_TRUE(CellAt(again, 1, 10, 1).Get("Value") == ole::Variant(u"draft 19"));
   EXPECT_TRUE(CellAt(again, 1, 1, 4).Get("Value") == ole::Variant(u"Hello World"));
   // A second copy of the same workbook is the same.
-  const std::string second = folder.File("second.xlsm");
+  const std::string second = folder / "second.xlsm";
   workbook.Call("SaveCopyAs", {Path(second)});
   EXPECT_EQ(test::PackagePart(second, "xl/sharedStrings.xml"), strings);
 }
 
 TEST(SaveTest, ReplacesAnExistingFileKeepingItsMode) {
-  test::TempFolder folder;
-  const std::string target = folder.File("target.xlsx");
+  fixtures::TempFolder folder;
+  const std::string target = folder / "target.xlsx";
   test::CopyFile(Fixture("find.xlsx"), target);
   ASSERT_EQ(::chmod(target.c_str(), 0640), 0);
   ole::Variant workbook = OpenWorkbook(Fixture("table.xlsx"));
@@ -144,80 +141,66 @@ TEST(SaveTest, ReplacesAnExistingFileKeepingItsMode) {
   struct stat st {};
   ASSERT_EQ(::stat(target.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0640u);
-  EXPECT_EQ(test::ReadFile(target), test::ReadFile(Fixture("table.xlsx")));
+  EXPECT_EQ(fixtures::ReadBytes(target), fixtures::ReadBytes(Fixture("table.xlsx")));
   EXPECT_EQ(FolderEntries(folder.Path()), (std::vector<std::string>{"target.xlsx"})) << "no temporary file left";
 }
 
 TEST(SaveTest, AFailedSaveLeavesTheOldFileWhole) {
-  test::TempFolder folder;
-  const std::string target = folder.File("readonly.xlsx");
+  fixtures::TempFolder folder;
+  const std::string target = folder / "readonly.xlsx";
   test::CopyFile(Fixture("find.xlsx"), target);
   ASSERT_TRUE(win::SetFileAttributes(target, win::FILE_ATTRIBUTE_READONLY));
   ole::Variant workbook = OpenWorkbook(Fixture("table.xlsx"));
   EXPECT_THROW(workbook.Call("SaveCopyAs", {Path(target)}), ole::AutomationError);
-  EXPECT_EQ(test::ReadFile(target), test::ReadFile(Fixture("find.xlsx")));
+  EXPECT_EQ(fixtures::ReadBytes(target), fixtures::ReadBytes(Fixture("find.xlsx")));
 
-  const std::string folderTarget = folder.File("a folder");
+  const std::string folderTarget = folder / "a folder";
   std::filesystem::create_directory(folderTarget);
   EXPECT_THROW(workbook.Call("SaveCopyAs", {Path(folderTarget)}), ole::AutomationError);
-  EXPECT_THROW(workbook.Call("SaveCopyAs", {Path(folder.File("missing/x.xlsx"))}), ole::AutomationError);
+  EXPECT_THROW(workbook.Call("SaveCopyAs", {Path(folder / "missing/x.xlsx")}), ole::AutomationError);
   EXPECT_EQ(FolderEntries(folder.Path()), (std::vector<std::string>{"a folder", "readonly.xlsx"}));
 }
 
 TEST(SaveTest, AFileHeldExclusivelyIsNeitherReadNorReplaced) {
-  test::TempFolder folder;
-  const std::string target = folder.File("held.xlsx");
+  fixtures::TempFolder folder;
+  const std::string target = folder / "held.xlsx";
   test::CopyFile(Fixture("find.xlsx"), target);
-  win::FileHandle held = win::CreateFile(target, win::GENERIC_READ | win::GENERIC_WRITE, 0, win::OPEN_EXISTING, 0);
-  ASSERT_TRUE(held.IsValid());
-  EXPECT_THROW(OpenWorkbook(target), ole::AutomationError);
-  ole::Variant workbook = OpenWorkbook(Fixture("table.xlsx"));
-  EXPECT_THROW(workbook.Call("SaveCopyAs", {Path(target)}), ole::AutomationError);
-  held.Close();
-  EXPECT_EQ(test::ReadFile(target), test::ReadFile(Fixture("find.xlsx")));
+  {
+    fixtures::FileHolder holder(target, win::GENERIC_READ | win::GENERIC_WRITE, 0);
+    ASSERT_TRUE(holder.Opened());
+    EXPECT_THROW(OpenWorkbook(target), ole::AutomationError);
+    ole::Variant workbook = OpenWorkbook(Fixture("table.xlsx"));
+    EXPECT_THROW(workbook.Call("SaveCopyAs", {Path(target)}), ole::AutomationError);
+  }
+  EXPECT_EQ(fixtures::ReadBytes(target), fixtures::ReadBytes(Fixture("find.xlsx")));
 }
 
 // As root every folder is writable; a child that has become an ordinary
 // user meets the refusal a real user would.
 TEST(SaveTest, AFolderTheUserMayNotWriteRefusesTheSave) {
-  const passwd* nobody = ::getpwnam("nobody");
-  if (!nobody || ::geteuid() != 0) GTEST_SKIP() << "needs root and the user nobody";
-  test::TempFolder folder;
-  ASSERT_EQ(::chmod(folder.Path().c_str(), 0755), 0);
-  const std::string source = folder.File("source.xlsx");
-  test::CopyFile(Fixture("find.xlsx"), source);
-  ASSERT_EQ(::chmod(source.c_str(), 0644), 0);
-  const std::string target = folder.File("source.xlsx");
-
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    int code = 1;
-    if (::setgid(nobody->pw_gid) == 0 && ::setuid(nobody->pw_uid) == 0) {
-      try {
-        ole::Variant workbook = OpenWorkbook(source);
-        CellAt(workbook, 1, 1, 1).Put("Formula", ole::Variant(u"changed"));
-        workbook.Call("SaveCopyAs", {Path(target)});
-        code = 2;  // the save went through
-      } catch (const ole::AutomationError& error) {
-        code = error.Code() == ole::E_ACCESSDENIED ? 0 : 3;
-      } catch (...) {
-        code = 4;
-      }
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to become another user";
+  fixtures::TempFolder folder;
+  const std::string target = folder / "source.xlsx";
+  test::CopyFile(Fixture("find.xlsx"), target);
+  ASSERT_EQ(::chmod(target.c_str(), 0644), 0);
+  const int outcome = fixtures::RunAsNobody([&] {
+    try {
+      ole::Variant workbook = OpenWorkbook(target);
+      CellAt(workbook, 1, 1, 1).Put("Formula", ole::Variant(u"changed"));
+      workbook.Call("SaveCopyAs", {Path(target)});
+      return 2;  // the save went through
+    } catch (const ole::AutomationError& error) {
+      return error.Code() == ole::E_ACCESSDENIED ? 0 : 3;
     }
-    ::_exit(code);
-  }
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
-  EXPECT_EQ(test::ReadFile(target), test::ReadFile(Fixture("find.xlsx")));
+  });
+  EXPECT_EQ(outcome, 0);
+  EXPECT_EQ(fixtures::ReadBytes(target), fixtures::ReadBytes(Fixture("find.xlsx")));
   EXPECT_EQ(FolderEntries(folder.Path()), (std::vector<std::string>{"source.xlsx"}));
 }
 
 TEST(SaveTest, AnOpenWorkbookHoldsNoFileAndMaySaveOverItsOwn) {
-  test::TempFolder folder;
-  const std::string document = folder.File("document.xlsx");
+  fixtures::TempFolder folder;
+  const std::string document = folder / "document.xlsx";
   test::CopyFile(Fixture("find.xlsx"), document);
   ole::Variant workbook = OpenWorkbook(document);
   for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
@@ -231,12 +214,12 @@ TEST(SaveTest, AnOpenWorkbookHoldsNoFileAndMaySaveOverItsOwn) {
 }
 
 TEST(SaveTest, SaveAsNamesTheWorkbookAndCloseSavesOnlyWhenAsked) {
-  test::TempFolder folder;
+  fixtures::TempFolder folder;
   ole::Variant application = test::NewApplication();
   ole::Variant workbooks = application.Get("Workbooks");
   ole::Variant workbook = workbooks.Call("Add", {Path(Fixture("table.xlsx"))});
   EXPECT_THROW(workbook.Call("Close", {ole::Variant(true)}), ole::AutomationError) << "no name yet";
-  const std::string named = folder.File("Translation_Table1.xls");
+  const std::string named = folder / "Translation_Table1.xls";
   workbook.Call("SaveAs", {Path(named)});
   CellAt(workbook, 1, 1, 1).Put("FormulaR1C1", ole::Variant(u"SAVED ON CLOSE"));
   workbook.Call("Close", {ole::Variant(true)});

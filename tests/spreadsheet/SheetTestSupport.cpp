@@ -5,8 +5,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "server/ClassFactory.h"
 #include "server/ClassIds.h"
@@ -43,18 +41,6 @@ std::string FixtureScript(const std::string& name) {
   return Environment("FENNICK_SOURCE_DIR") + "/tests/fixtures/spreadsheet/" + name;
 }
 
-TempFolder::TempFolder() {
-  const std::string base = Environment("TMPDIR").empty() ? "/tmp" : Environment("TMPDIR");
-  std::string pattern = base + "/fennick-sheet-XXXXXX";
-  if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-  path_ = pattern;
-}
-
-TempFolder::~TempFolder() {
-  std::error_code ignored;
-  std::filesystem::remove_all(path_, ignored);
-}
-
 ole::Variant NewApplication() {
   ole::DispatchPtr application;
   if (CreateClassObject(kApplicationClassId, application) != ole::S_OK) {
@@ -78,13 +64,6 @@ ole::Variant CellAt(const ole::Variant& workbook, int sheet, int row, int column
 
 void CopyFile(const std::string& from, const std::string& to) {
   std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing);
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream content;
-  content << in.rdbuf();
-  return content.str();
 }
 
 std::vector<std::string> RunLines(const std::string& command) {

@@ -15,20 +15,6 @@ std::string Fixture(const std::string& name);
 // A script beside the fixture sources.
 std::string FixtureScript(const std::string& name);
 
-// A folder of the test's own, removed with everything in it.
-class TempFolder {
- public:
-  TempFolder();
-  ~TempFolder();
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-  const std::string& Path() const { return path_; }
-  std::string File(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
-
 ole::Variant NewApplication();
 // Workbooks.Add(path) of a new instance; the instance stays reachable as
 // the workbook's Application.
@@ -37,7 +23,6 @@ ole::Variant Sheet(const ole::Variant& workbook, int index);
 ole::Variant CellAt(const ole::Variant& workbook, int sheet, int row, int column);
 
 void CopyFile(const std::string& from, const std::string& to);
-std::string ReadFile(const std::string& path);
 
 // The lines that a command prints (stdout); the test fails when it fails.
 std::vector<std::string> RunLines(const std::string& command);

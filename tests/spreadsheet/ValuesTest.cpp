@@ -3,6 +3,7 @@
 // LibreOffice and the shapes Excel writes.
 #include <gtest/gtest.h>
 
+#include "FileFixtures.h"
 #include "SheetTestSupport.h"
 #include "automation/AutomationError.h"
 
@@ -94,7 +95,7 @@ TEST(ValueTest, DatesFollowTheWorkbooksDateSystem) {
 }
 
 TEST(ValueTest, EarlyDatesOfThe1900SystemSkipTheLeapDayThatNeverWas) {
-  test::TempFolder folder;
+  fixtures::TempFolder folder;
   ole::Variant workbook = OpenWorkbook(Fixture("excel_like.xlsm"));
   ole::Variant cell = CellAt(workbook, 1, 1, 6);  // formatted as a date
   cell.Put("Formula", ole::Variant(u"1"));

@@ -3,6 +3,7 @@
 // holds when others read it.
 #include <gtest/gtest.h>
 
+#include "FileFixtures.h"
 #include "SheetTestSupport.h"
 #include "automation/AutomationError.h"
 
@@ -55,7 +56,7 @@ TEST(WriteTest, FormulaR1C1WritesTurnIntoA1Formulas) {
 }
 
 TEST(WriteTest, ChangingACellOfASharedFormulaGivesEveryCellItsOwn) {
-  test::TempFolder folder;
+  fixtures::TempFolder folder;
   ole::Variant workbook = OpenWorkbook(Fixture("excel_like.xlsm"));
   CellAt(workbook, 1, 3, 2).Put("Formula", Text(u"=A3*3"));
   EXPECT_EQ(CellAt(workbook, 1, 1, 2).Get("Formula").ToString(), u"=A1*2");
@@ -64,7 +65,7 @@ TEST(WriteTest, ChangingACellOfASharedFormulaGivesEveryCellItsOwn) {
   EXPECT_EQ(CellAt(workbook, 1, 4, 2).Get("Formula").ToString(), u"=A4*2");
   EXPECT_TRUE(CellAt(workbook, 1, 4, 2).Get("Value") == ole::Variant(8.0)) << "the others keep their results";
 
-  const std::string saved = folder.File("expanded.xlsm");
+  const std::string saved = folder / "expanded.xlsm";
   workbook.Call("SaveCopyAs", {ole::Variant::FromAnsi(saved)});
   EXPECT_EQ(test::PackagePart(saved, "xl/worksheets/sheet1.xml").find("t=\"shared\""), std::string::npos);
   const auto facts = test::OpenpyxlFacts(saved);
@@ -147,14 +148,14 @@ TEST(WriteTest, RewrittenRichTextBecomesPlainInTheCellsFont) {
 
 // What the written file holds, read by openpyxl and LibreOffice.
 TEST(WrittenFileTest, OthersReadTheWrittenValuesAndFormulas) {
-  test::TempFolder folder;
+  fixtures::TempFolder folder;
   ole::Variant workbook = OpenWorkbook(Fixture("values.xlsx"));  // openpyxl: no shared strings yet
   CellAt(workbook, 1, 1, 1).Put("FormulaR1C1", Text(u"replaced text"));
   CellAt(workbook, 1, 2, 1).Put("FormulaR1C1", Text(u"77"));
   CellAt(workbook, 1, 30, 1).Put("Formula", Text(u"=A2*2"));
   CellAt(workbook, 1, 31, 1).Put("Formula", Text(u"\u00e9t\u00e9 \U0001F600 & <tags>"));
   CellAt(workbook, 1, 32, 1).Put("Formula", Text(u"  two  blanks  "));
-  const std::string saved = folder.File("saved.xlsx");
+  const std::string saved = folder / "saved.xlsx";
   workbook.Call("SaveCopyAs", {ole::Variant::FromAnsi(saved)});
 
   const auto facts = test::OpenpyxlFacts(saved);
@@ -179,12 +180,12 @@ TEST(WrittenFileTest, OthersReadTheWrittenValuesAndFormulas) {
 }
 
 TEST(WrittenFileTest, CharactersXmlCannotHoldSurviveTheRoundTrip) {
-  test::TempFolder folder;
+  fixtures::TempFolder folder;
   ole::Variant workbook = OpenWorkbook(Fixture("excel_like.xlsm"));
   const std::u16string texts[] = {u"carriage\rreturn", u"_x0041_ literal", u"bell\u0007",
                                   u"tab\tand\nline", std::u16string(u"lone \xD800 half")};
   for (int i = 0; i < 5; ++i) CellAt(workbook, 1, 40 + i, 1).Put("Formula", ole::Variant(texts[i]));
-  const std::string saved = folder.File("escapes.xlsm");
+  const std::string saved = folder / "escapes.xlsm";
   workbook.Call("SaveCopyAs", {ole::Variant::FromAnsi(saved)});
   ole::Variant again = OpenWorkbook(saved);
   for (int i = 0; i < 5; ++i) {
@@ -196,10 +197,10 @@ TEST(WrittenFileTest, CharactersXmlCannotHoldSurviveTheRoundTrip) {
 }
 
 TEST(WrittenFileTest, FormulaChangesDropTheCalculationChainAndAskForARecalculation) {
-  test::TempFolder folder;
+  fixtures::TempFolder folder;
   ole::Variant workbook = OpenWorkbook(Fixture("excel_like.xlsm"));
   CellAt(workbook, 1, 4, 5).Put("Formula", Text(u"=SUM(A1:A3)"));
-  const std::string saved = folder.File("formulas.xlsm");
+  const std::string saved = folder / "formulas.xlsm";
   workbook.Call("SaveCopyAs", {ole::Variant::FromAnsi(saved)});
 
   EXPECT_EQ(test::PackagePart(saved, "xl/calcChain.xml"), "missing");
@@ -214,10 +215,10 @@ TEST(WrittenFileTest, FormulaChangesDropTheCalculationChainAndAskForARecalculati
 }
 
 TEST(WrittenFileTest, ValueChangesKeepTheChainButAskForARecalculation) {
-  test::TempFolder folder;
+  fixtures::TempFolder folder;
   ole::Variant workbook = OpenWorkbook(Fixture("excel_like.xlsm"));
   CellAt(workbook, 1, 1, 1).Put("FormulaR1C1", Text(u"100"));  // E4 sums it
-  const std::string saved = folder.File("values.xlsm");
+  const std::string saved = folder / "values.xlsm";
   workbook.Call("SaveCopyAs", {ole::Variant::FromAnsi(saved)});
   EXPECT_NE(test::PackagePart(saved, "xl/calcChain.xml"), "missing");
   EXPECT_NE(test::PackagePart(saved, "xl/workbook.xml").find("fullCalcOnLoad=\"1\""), std::string::npos);
@@ -230,10 +231,10 @@ TEST(WrittenFileTest, ValueChangesKeepTheChainButAskForARecalculation) {
 }
 
 TEST(WrittenFileTest, ValuesChangedInAWorkbookWithoutFormulasLeaveTheWorkbookPart) {
-  test::TempFolder folder;
+  fixtures::TempFolder folder;
   ole::Variant workbook = OpenWorkbook(Fixture("table.xlsx"));
   CellAt(workbook, 1, 1, 1).Put("FormulaR1C1", Text(u"WORDS"));
-  const std::string saved = folder.File("table.xlsx");
+  const std::string saved = folder / "table.xlsx";
   workbook.Call("SaveCopyAs", {ole::Variant::FromAnsi(saved)});
   EXPECT_EQ(test::PackagePart(saved, "xl/workbook.xml"), test::PackagePart(Fixture("table.xlsx"), "xl/workbook.xml"));
 }
