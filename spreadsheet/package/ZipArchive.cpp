@@ -2,6 +2,10 @@
 
 #include <zip.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
 #include "PackageLimits.h"
 #include "PartName.h"
 #include "SpreadsheetError.h"
@@ -9,6 +13,17 @@
 namespace sheet {
 
 namespace {
+
+// zlib's own default: libzip's default is its slowest level, which costs a
+// large sheet several times the time for a few per cent of size.
+constexpr zip_uint32_t kCompressionLevel = 6;
+
+// Deflate at that level.  The method is given as "default" (which is
+// deflate): libzip drops a level given with the method the entry had
+// already.
+void SetCompression(zip_t* archive, zip_int64_t index) {
+  zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), ZIP_CM_DEFAULT, kCompressionLevel);
+}
 
 [[noreturn]] void Damaged(const std::string& why) {
   Fail("The file is not a valid workbook: the zip archive is damaged (" + why + ")");
@@ -169,7 +184,7 @@ void Replace(zip_t* archive, const std::string& name, const std::string& content
     Fail("Cannot write the workbook: " + ArchiveErrorText(archive));
   }
   source.Release();
-  zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 0);
+  SetCompression(archive, index);
 }
 
 void Add(zip_t* archive, const std::string& name, const std::string& content) {
@@ -177,7 +192,7 @@ void Add(zip_t* archive, const std::string& name, const std::string& content) {
   const zip_int64_t index = zip_file_add(archive, name.c_str(), source.source, ZIP_FL_ENC_UTF_8);
   if (index < 0) Fail("Cannot write the workbook: " + ArchiveErrorText(archive));
   source.Release();
-  zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 0);
+  SetCompression(archive, index);
 }
 
 void Remove(zip_t* archive, const std::string& name) {
@@ -191,14 +206,20 @@ std::string RewriteArchive(const std::string& original, const ArchiveEdits& edit
   if (edits.Empty()) return original;
   zip_error_t error;
   zip_error_init(&error);
-  // The source keeps the original bytes as its input and collects the new
+  // The source holds the original bytes as its input and collects the new
   // archive as its output; libzip copies unchanged entries without
-  // inflating them.
+  // inflating them.  It gets a copy of its own: when it writes, libzip may
+  // share the input's unchanged beginning with the output and later free
+  // it, which it must only do to memory it owns.
+  void* input = std::malloc(std::max<std::size_t>(original.size(), 1));
+  if (!input) Fail(ole::E_OUTOFMEMORY, "Cannot write the workbook: out of memory");
+  std::memcpy(input, original.data(), original.size());
   SourceHolder source;
-  source.source = zip_source_buffer_create(original.data(), original.size(), 0, &error);
+  source.source = zip_source_buffer_create(input, original.size(), 1, &error);
   if (!source.source) {
+    std::free(input);
     zip_error_fini(&error);
-    Fail("Cannot write the workbook: out of memory");
+    Fail(ole::E_OUTOFMEMORY, "Cannot write the workbook: out of memory");
   }
   zip_source_keep(source.source);
   zip_t* archive = zip_open_from_source(source.source, 0, &error);

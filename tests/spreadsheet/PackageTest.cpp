@@ -123,6 +123,26 @@ TEST(ZipArchiveTest, RewritingReplacesOnlyWhatItIsTold) {
   EXPECT_EQ(after.Entries().size(), before.Entries().size());
 }
 
+// When only the end of a package changes, libzip builds the new package on
+// top of the old one's unchanged beginning; the old bytes must stay the
+// caller's (a sanitized build sees any free of them, a plain one may crash).
+TEST(ZipArchiveTest, RewritingTheEndLeavesTheOriginalBytesToTheirOwner) {
+  auto original = std::make_shared<std::string>(fixtures::ReadBytes(Fixture("large.xlsx")));
+  {
+    const ZipArchive before(original);
+    const std::size_t last = before.Entries().size() - 1;
+    ArchiveEdits edits;
+    edits.replaced[before.Entries()[last].name] = before.Read(last) + "<!-- changed -->";
+    edits.added.emplace_back("xl/added.xml", "<added/>");
+    const ZipArchive after(std::make_shared<const std::string>(RewriteArchive(*original, edits)));
+    EXPECT_EQ(after.Read(last), edits.replaced.begin()->second);
+    EXPECT_EQ(after.Read(*after.Find("xl/added.xml")), "<added/>");
+    EXPECT_EQ(after.Read(0), before.Read(0));
+  }
+  EXPECT_EQ(*original, fixtures::ReadBytes(Fixture("large.xlsx")));
+  original.reset();
+}
+
 TEST(ZipArchiveTest, FindsPartsWithoutRegardToCase) {
   const ZipArchive archive(std::make_shared<const std::string>(fixtures::ReadBytes(Fixture("excel_like.xlsm"))));
   ASSERT_TRUE(archive.Find("XL/Worksheets/SHEET1.xml"));
