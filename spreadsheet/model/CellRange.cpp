@@ -1,6 +1,7 @@
 #include "CellRange.h"
 
 #include <algorithm>
+#include <array>
 
 #include "system/TextCodec.h"
 #include "text/FormulaR1C1.h"
@@ -8,9 +9,14 @@
 namespace sheet {
 
 std::optional<CellPos> ParseCellPos(std::string_view text) {
-  const std::u16string wide(text.begin(), text.end());
+  // A reference is a few ASCII characters; every cell of a sheet has one,
+  // so it is widened on the stack.
+  constexpr std::size_t kLongestReference = 16;
+  if (text.size() > kLongestReference) return std::nullopt;
+  std::array<char16_t, kLongestReference> wide{};
+  std::copy(text.begin(), text.end(), wide.begin());
   CellPos pos;
-  if (!ParseCellRef(wide, pos.row, pos.column)) return std::nullopt;
+  if (!ParseCellRef(std::u16string_view(wide.data(), text.size()), pos.row, pos.column)) return std::nullopt;
   return pos;
 }
 

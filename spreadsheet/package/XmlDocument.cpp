@@ -15,16 +15,26 @@ constexpr unsigned kParseOptions = pugi::parse_default | pugi::parse_declaration
   Fail("The file is not a valid workbook: the part \"" + std::string(partName) + "\" " + why);
 }
 
-// Finds the deepest element without recursion (pugixml's walker is
-// iterative), stopping at the first one beyond the limit.
-class DepthProbe : public pugi::xml_tree_walker {
- public:
-  bool for_each(pugi::xml_node&) override {
-    tooDeep = depth() >= limits::kMaxXmlDepth;
-    return !tooDeep;
+// Whether any node lies deeper than the limit, found without recursion and
+// without a callback per node (this walks every node of a large sheet).
+bool NestsTooDeep(const pugi::xml_document& document) {
+  int depth = 0;
+  pugi::xml_node node = document.first_child();
+  while (node) {
+    if (pugi::xml_node child = node.first_child()) {
+      if (++depth >= limits::kMaxXmlDepth) return true;
+      node = child;
+      continue;
+    }
+    while (node && !node.next_sibling()) {
+      node = node.parent();
+      --depth;
+      if (node == document) return false;
+    }
+    if (node) node = node.next_sibling();
   }
-  bool tooDeep = false;
-};
+  return false;
+}
 
 void AppendCharacterReference(std::string& out, unsigned char ch) {
   out += "&#";
@@ -32,36 +42,37 @@ void AppendCharacterReference(std::string& out, unsigned char ch) {
   out += ';';
 }
 
+// The replacement for a character that cannot stand as it is, or null.
+const char* EscapeFor(unsigned char ch, bool attribute) {
+  switch (ch) {
+    case '&': return "&amp;";
+    case '<': return "&lt;";
+    case '>': return "&gt;";
+    case '"': return attribute ? "&quot;" : nullptr;
+    case '\t': return attribute ? "&#9;" : nullptr;
+    case '\n': return attribute ? "&#10;" : nullptr;
+    default: return nullptr;
+  }
+}
+
+// Runs of ordinary characters are copied whole; large sheets are mostly
+// such runs.
 void AppendEscaped(std::string& out, const char* text, bool attribute) {
+  const char* run = text;
   for (const char* p = text; *p; ++p) {
     const auto ch = static_cast<unsigned char>(*p);
-    switch (ch) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"':
-        if (attribute) {
-          out += "&quot;";
-        } else {
-          out.push_back('"');
-        }
-        break;
-      case '\t':
-      case '\n':
-        if (attribute) {
-          AppendCharacterReference(out, ch);
-        } else {
-          out.push_back(static_cast<char>(ch));
-        }
-        break;
-      default:
-        if (ch < 0x20) {
-          AppendCharacterReference(out, ch);
-        } else {
-          out.push_back(static_cast<char>(ch));
-        }
+    const char* escape = EscapeFor(ch, attribute);
+    const bool control = ch < 0x20 && ch != '\t' && ch != '\n';
+    if (!escape && !control) continue;
+    out.append(run, static_cast<std::size_t>(p - run));
+    if (escape) {
+      out += escape;
+    } else {
+      AppendCharacterReference(out, ch);
     }
+    run = p + 1;
   }
+  out.append(run);
 }
 
 void AppendAttributes(std::string& out, const pugi::xml_node& node, bool declaration) {
@@ -154,9 +165,7 @@ std::unique_ptr<pugi::xml_document> ParseXml(std::string_view bytes, std::string
     }
   }
   if (!document->document_element()) BadPart(partName, "has no root element");
-  DepthProbe probe;
-  document->traverse(probe);
-  if (probe.tooDeep) {
+  if (NestsTooDeep(*document)) {
     BadPart(partName, "nests its XML deeper than " + std::to_string(limits::kMaxXmlDepth) +
                           " levels");
   }
