@@ -1,10 +1,13 @@
 #include "Relationships.h"
 
+#include <set>
+
 #include <pugixml.hpp>
 
 #include "ContentTypes.h"
 #include "Package.h"
 #include "PartName.h"
+#include "SpreadsheetError.h"
 #include "XmlNodes.h"
 
 namespace sheet {
@@ -29,9 +32,19 @@ bool Relationship::IsOfKind(std::string_view kind) const {
   return slash != std::string::npos && std::string_view(type).substr(slash + 1) == kind;
 }
 
+// Ids name relationships for the parts that refer to them; two of one id
+// would let an edit meant for one reach the other.
 Relationships::Relationships(Package& package, std::string sourcePart)
     : package_(package), sourcePart_(std::move(sourcePart)),
-      partName_(RelationshipsPartOf(sourcePart_)) {}
+      partName_(RelationshipsPartOf(sourcePart_)) {
+  std::set<std::string> ids;
+  for (const Relationship& relationship : All()) {
+    if (!ids.insert(relationship.id).second) {
+      Fail("The file is not a valid workbook: the relationship id \"" + relationship.id +
+           "\" occurs twice in \"" + partName_ + "\"");
+    }
+  }
+}
 
 pugi::xml_node Relationships::Root() const {
   if (!package_.Has(partName_)) return {};

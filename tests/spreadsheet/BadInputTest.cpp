@@ -58,6 +58,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadFile{"bad_name_dotsegment.xlsx", "climbs out"},
         BadFile{"bad_rel_climb.xlsx", "outside the package"},
         BadFile{"bad_duplicate_names.xlsx", "occurs twice"},
+        BadFile{"bad_duplicate_ids.xlsx", "relationship id \"rId3\" occurs twice"},
         BadFile{"bad_doctype.xlsx", "document type declaration"},
         BadFile{"bad_deep.xlsx", "deeper than"},
         BadFile{"bad_malformed_xml.xlsx", "not well-formed XML"},
