@@ -15,6 +15,7 @@
 
 #include "automation/Variant.h"
 #include "package/FileIo.h"
+#include "package/ZipArchive.h"
 #include "server/ClassFactory.h"
 #include "server/ClassIds.h"
 
@@ -153,7 +154,8 @@ void BM_LibzipUnzipAndRezip(benchmark::State& state) {
       zip_source_t* entry = zip_source_buffer(out, contents[i].data(), contents[i].size(), 0);
       const zip_int64_t added = zip_file_add(out, st.name, entry, ZIP_FL_ENC_UTF_8);
       // The level the application writes changed parts with.
-      zip_set_file_compression(out, static_cast<zip_uint64_t>(added), ZIP_CM_DEFLATE, 6);
+      zip_set_file_compression(out, static_cast<zip_uint64_t>(added), ZIP_CM_DEFLATE,
+                               sheet::CompressionLevelFor(contents[i].size()));
     }
     zip_close(out);
     zip_discard(in);

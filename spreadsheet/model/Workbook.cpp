@@ -65,7 +65,6 @@ Workbook::Workbook(std::shared_ptr<const std::string> bytes) {
   ReadStyles();
   ReadSharedStrings();
   ReadSheets();
-  CheckStringIndexes();
 }
 
 Workbook::~Workbook() = default;
@@ -139,7 +138,8 @@ void Workbook::ReadSheets() {
       const std::string part = relationships.PartOf(*relationship);
       const std::string_view state = entry.attribute("state").value();
       sheet.worksheet = std::make_unique<Worksheet>(package_->Xml(part), package_->StoredName(part),
-                                                    sheet.name, !state.empty() && state != "visible");
+                                                    sheet.name, !state.empty() && state != "visible",
+                                                    strings_->Count());
       hasFormulas_ = hasFormulas_ || sheet.worksheet->HasFormulas();
     }
     sheets_.push_back(std::move(sheet));
@@ -147,23 +147,6 @@ void Workbook::ReadSheets() {
   if (sheets_.empty()) NotAWorkbook("it has no sheets");
   if (activeTab_ >= sheets_.size()) activeTab_ = 0;
   loadedActiveTab_ = activeTab_;
-}
-
-// A shared string index beyond the table would make every later read of
-// the cell fail; the file is refused at once instead.
-void Workbook::CheckStringIndexes() const {
-  for (const Sheet& sheet : sheets_) {
-    if (!sheet.worksheet) continue;
-    sheet.worksheet->ForEachCell([&](CellPos pos, pugi::xml_node cell) {
-      if (std::string_view(cell.attribute("t").value()) != "s") return;
-      const pugi::xml_node value = Child(cell, "v");
-      if (!value) return;
-      if (!strings_->Contains(value.text().as_ullong(~0ull))) {
-        NotAWorkbook("the cell " + CellPosText(pos) + " of \"" + sheet.worksheet->Part() +
-                     "\" refers to a shared string that does not exist");
-      }
-    });
-  }
 }
 
 Worksheet* Workbook::SheetAtTab(std::size_t tab) const {
@@ -240,36 +223,33 @@ void Workbook::NoteCellChanged(Worksheet& worksheet, bool formulaTouched) {
 }
 
 // Appended strings that no cell uses any more (a cell rewritten twice) are
-// dropped, and the cells of the rewritten sheets renumbered.
+// dropped, and the cells of the rewritten sheets renumbered; only those
+// sheets can refer to appended strings.
 void Workbook::CompactStrings() {
   if (!strings_->Changed()) return;
   const std::size_t original = strings_->OriginalCount();
   std::vector<bool> used(strings_->Count() - original, false);
-  auto appendedIndexOf = [&](const pugi::xml_node& cell) -> std::optional<std::size_t> {
-    if (std::string_view(cell.attribute("t").value()) != "s") return std::nullopt;
-    const std::size_t index = Child(cell, "v").text().as_ullong(0);
-    if (index < original) return std::nullopt;
-    return index - original;
-  };
-  for (const Sheet& sheet : sheets_) {
-    if (!sheet.worksheet || !sheet.worksheet->ContentChanged()) continue;
-    sheet.worksheet->ForEachCell([&](CellPos, pugi::xml_node cell) {
-      if (const auto appended = appendedIndexOf(cell); appended && *appended < used.size()) {
-        used[*appended] = true;
-      }
-    });
-  }
-  const std::vector<std::size_t> renumbered = strings_->Compact(used);
+  std::vector<pugi::xml_node> appendedUsers;
   std::size_t references = 0;
   for (const Sheet& sheet : sheets_) {
     if (!sheet.worksheet) continue;
-    sheet.worksheet->ForEachCell([&](CellPos, pugi::xml_node cell) {
+    if (!sheet.worksheet->ContentChanged()) {
+      references += sheet.worksheet->LoadedStringReferences();
+      continue;
+    }
+    sheet.worksheet->ForEachCell([&](CellPos, const pugi::xml_node& cell) {
       if (std::string_view(cell.attribute("t").value()) != "s") return;
       ++references;
-      if (const auto appended = appendedIndexOf(cell); appended && *appended < renumbered.size()) {
-        Child(cell, "v").text().set(static_cast<unsigned long long>(renumbered[*appended]));
-      }
+      const std::size_t index = Child(cell, "v").text().as_ullong(0);
+      if (index < original || index - original >= used.size()) return;
+      used[index - original] = true;
+      appendedUsers.push_back(cell);
     });
+  }
+  const std::vector<std::size_t> renumbered = strings_->Compact(used);
+  for (pugi::xml_node cell : appendedUsers) {
+    pugi::xml_text value = Child(cell, "v").text();
+    value.set(static_cast<unsigned long long>(renumbered[value.as_ullong() - original]));
   }
   strings_->SetReferenceCount(references);
   package_->MarkChanged(stringsPart_);

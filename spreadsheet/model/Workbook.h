@@ -74,7 +74,6 @@ class Workbook {
   void ReadStyles();
   void ReadSharedStrings();
   void ReadSheets();
-  void CheckStringIndexes() const;
   pugi::xml_node Root() const;
   pugi::xml_node RequireBookView();
   void RequireStringsPart();

@@ -44,12 +44,13 @@ int RowNumberOf(const pugi::xml_node& row, int implied) {
 
 }  // namespace
 
-Worksheet::Worksheet(pugi::xml_document& xml, std::string part, std::u16string name, bool hidden)
+Worksheet::Worksheet(pugi::xml_document& xml, std::string part, std::u16string name, bool hidden,
+                     std::size_t sharedStrings)
     : root_(xml.document_element()), part_(std::move(part)), name_(std::move(name)),
       hidden_(hidden), view_(xml.document_element()) {
   if (!Is(root_, "worksheet")) BadSheet(part_, "has no worksheet element");
   CheckDimension();
-  IndexCells();
+  IndexCells(sharedStrings);
   const pugi::xml_node links = Child(root_, "hyperlinks");
   for (pugi::xml_node link = Child(links, "hyperlink"); link; link = NextSibling(link, "hyperlink")) {
     hyperlinks_.push_back(link);
@@ -71,7 +72,7 @@ pugi::xml_node Worksheet::SheetData() {
   return RequireChildInOrder(root_, "sheetData", kWorksheetOrder);
 }
 
-void Worksheet::IndexCells() {
+void Worksheet::IndexCells(std::size_t sharedStrings) {
   const pugi::xml_node data = Child(root_, "sheetData");
   int previous = 0;
   for (pugi::xml_node row = Child(data, "row"); row; row = NextSibling(row, "row")) {
@@ -82,12 +83,24 @@ void Worksheet::IndexCells() {
     }
     if (number <= previous) BadSheet(part_, "has its rows out of order");
     if (!row.attribute("r")) row.append_attribute("r") = number;
-    IndexRow(row, number);
+    IndexRow(row, number, sharedStrings);
     previous = number;
   }
 }
 
-void Worksheet::IndexRow(pugi::xml_node row, int number) {
+// A shared string index beyond the table would make every later read of
+// the cell fail; the file is refused at once instead.
+void Worksheet::CheckStringIndex(CellPos pos, const pugi::xml_node& cell, std::size_t sharedStrings) {
+  if (std::string_view(cell.attribute("t").value()) != "s") return;
+  const pugi::xml_node value = Child(cell, "v");
+  if (value) ++loadedStringReferences_;
+  if (value && value.text().as_ullong(~0ull) >= sharedStrings) {
+    Fail("The file is not a valid workbook: the cell " + CellPosText(pos) + " of \"" + part_ +
+         "\" refers to a shared string that does not exist");
+  }
+}
+
+void Worksheet::IndexRow(pugi::xml_node row, int number, std::size_t sharedStrings) {
   IndexedRow indexed{number, row, {}};
   int previous = 0;
   for (pugi::xml_node cell = Child(row, "c"); cell; cell = NextSibling(cell, "c")) {
@@ -103,6 +116,7 @@ void Worksheet::IndexRow(pugi::xml_node row, int number) {
     if (!InGrid(pos)) BadSheet(part_, "has a cell outside the grid");
     if (pos.column <= previous) BadSheet(part_, "has its cells out of order in row " + std::to_string(number));
     if (const pugi::xml_node formula = Child(cell, "f")) NoteFormula(pos, formula);
+    CheckStringIndex(pos, cell, sharedStrings);
     indexed.cells.push_back(IndexedCell{pos.column, cell});
     previous = pos.column;
   }
@@ -229,12 +243,6 @@ std::optional<CellPos> Worksheet::FindFrom(CellPos after, const CellPredicate& m
     if (HasContent(cell.node) && matches(pos, cell.node)) return pos;
   }
   return std::nullopt;
-}
-
-void Worksheet::ForEachCell(const std::function<void(CellPos, pugi::xml_node)>& visit) const {
-  for (const IndexedRow& row : rows_) {
-    for (const IndexedCell& cell : row.cells) visit(CellPos{row.row, cell.column}, cell.node);
-  }
 }
 
 const Worksheet::SharedFormula* Worksheet::SharedFormulaOf(const pugi::xml_node& cell) const {

@@ -30,8 +30,10 @@ class Worksheet {
   };
 
   // Raises an automation error for cells outside the grid, rows or cells
-  // out of order, and dimensions beyond the grid.
-  Worksheet(pugi::xml_document& xml, std::string part, std::u16string name, bool hidden);
+  // out of order, dimensions beyond the grid, and shared string indexes
+  // beyond the table's `sharedStrings` entries.
+  Worksheet(pugi::xml_document& xml, std::string part, std::u16string name, bool hidden,
+            std::size_t sharedStrings);
 
   const std::string& Part() const { return part_; }
   const std::u16string& Name() const { return name_; }
@@ -48,7 +50,12 @@ class Worksheet {
   // and wrapping to the top, that `matches`; `after` itself comes last.
   using CellPredicate = std::function<bool(CellPos, const pugi::xml_node&)>;
   std::optional<CellPos> FindFrom(CellPos after, const CellPredicate& matches) const;
-  void ForEachCell(const std::function<void(CellPos, pugi::xml_node)>& visit) const;
+  template <typename Visit>
+  void ForEachCell(Visit visit) const {
+    for (const IndexedRow& row : rows_) {
+      for (const IndexedCell& cell : row.cells) visit(CellPos{row.row, cell.column}, cell.node);
+    }
+  }
 
   const SharedFormula* SharedFormulaOf(const pugi::xml_node& cell) const;
   // Gives every cell of the group its own formula.
@@ -63,6 +70,9 @@ class Worksheet {
   std::size_t HyperlinkCount() const { return hyperlinks_.size(); }
   pugi::xml_node Hyperlink(std::size_t index) const { return hyperlinks_.at(index); }
   std::size_t HyperlinksUsingRelationship(std::string_view id) const;
+
+  // How many cells referred to shared strings when the file was read.
+  std::size_t LoadedStringReferences() const { return loadedStringReferences_; }
 
   void MarkContentChanged() { contentChanged_ = true; }
   bool ContentChanged() const { return contentChanged_; }
@@ -83,8 +93,9 @@ class Worksheet {
   };
 
   void CheckDimension() const;
-  void IndexCells();
-  void IndexRow(pugi::xml_node row, int number);
+  void IndexCells(std::size_t sharedStrings);
+  void IndexRow(pugi::xml_node row, int number, std::size_t sharedStrings);
+  void CheckStringIndex(CellPos pos, const pugi::xml_node& cell, std::size_t sharedStrings);
   void NoteFormula(CellPos pos, const pugi::xml_node& formula);
   pugi::xml_node SheetData();
   IndexedRow& RequireRow(int number);
@@ -100,6 +111,7 @@ class Worksheet {
   std::vector<ArrayFormula> arrayFormulas_;
   std::vector<pugi::xml_node> hyperlinks_;
   SheetView view_;
+  std::size_t loadedStringReferences_ = 0;
   bool hasFormulas_ = false;
   bool contentChanged_ = false;
   bool cellsAdded_ = false;

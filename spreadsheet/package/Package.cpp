@@ -95,7 +95,10 @@ void Package::Remove(std::string_view part) {
 std::string Package::Save() {
   ArchiveEdits edits;
   for (const auto& [folded, part] : xmlParts_) {
-    if (part.changed && !part.added) edits.replaced.emplace(part.name, SerializeXml(*part.xml));
+    if (!part.changed || part.added) continue;
+    const auto stored = archive_.Find(part.name);
+    const std::size_t size = stored ? static_cast<std::size_t>(archive_.Entries()[*stored].size) : 0;
+    edits.replaced.emplace(part.name, SerializeXml(*part.xml, size));
   }
   for (const std::string& folded : addedOrder_) {
     const XmlPart& part = xmlParts_.at(folded);

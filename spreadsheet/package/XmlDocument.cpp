@@ -36,117 +36,51 @@ bool NestsTooDeep(const pugi::xml_document& document) {
   return false;
 }
 
-void AppendCharacterReference(std::string& out, unsigned char ch) {
-  out += "&#";
-  out += std::to_string(ch);
-  out += ';';
+class StringWriter : public pugi::xml_writer {
+ public:
+  explicit StringWriter(std::string& out) : out_(out) {}
+  void write(const void* data, std::size_t size) override {
+    out_.append(static_cast<const char*>(data), size);
+  }
+
+ private:
+  std::string& out_;
+};
+
+// A carriage return reaches the DOM only as a character reference in text
+// (the parser turns every line end it reads into a line feed, in comments
+// and CDATA too); pugixml writes it back raw, which a reader would turn
+// into a line feed, so it is written as a reference again.
+void KeepCarriageReturns(std::string& text) {
+  std::size_t at = text.find('\r');
+  if (at == std::string::npos) return;
+  std::string kept;
+  kept.reserve(text.size() + 16);
+  std::size_t from = 0;
+  for (; at != std::string::npos; at = text.find('\r', from)) {
+    kept.append(text, from, at - from);
+    kept += "&#13;";
+    from = at + 1;
+  }
+  kept.append(text, from, std::string::npos);
+  text = std::move(kept);
 }
 
-// The replacement for a character that cannot stand as it is, or null.
-const char* EscapeFor(unsigned char ch, bool attribute) {
-  switch (ch) {
-    case '&': return "&amp;";
-    case '<': return "&lt;";
-    case '>': return "&gt;";
-    case '"': return attribute ? "&quot;" : nullptr;
-    case '\t': return attribute ? "&#9;" : nullptr;
-    case '\n': return attribute ? "&#10;" : nullptr;
-    default: return nullptr;
+// The text is written as UTF-8 whatever the part was stored in.
+void DeclareUtf8(const pugi::xml_document& document) {
+  for (pugi::xml_node child = document.first_child(); child; child = child.next_sibling()) {
+    if (child.type() != pugi::node_declaration) continue;
+    if (pugi::xml_attribute encoding = child.attribute("encoding")) encoding.set_value("UTF-8");
   }
 }
 
-// Runs of ordinary characters are copied whole; large sheets are mostly
-// such runs.
-void AppendEscaped(std::string& out, const char* text, bool attribute) {
-  const char* run = text;
-  for (const char* p = text; *p; ++p) {
-    const auto ch = static_cast<unsigned char>(*p);
-    const char* escape = EscapeFor(ch, attribute);
-    const bool control = ch < 0x20 && ch != '\t' && ch != '\n';
-    if (!escape && !control) continue;
-    out.append(run, static_cast<std::size_t>(p - run));
-    if (escape) {
-      out += escape;
-    } else {
-      AppendCharacterReference(out, ch);
-    }
-    run = p + 1;
-  }
-  out.append(run);
-}
-
-void AppendAttributes(std::string& out, const pugi::xml_node& node, bool declaration) {
-  for (const pugi::xml_attribute& attribute : node.attributes()) {
-    out.push_back(' ');
-    out += attribute.name();
-    out += "=\"";
-    // The text is written as UTF-8 whatever the part was stored in.
-    const bool encoding = declaration && std::string_view(attribute.name()) == "encoding";
-    AppendEscaped(out, encoding ? "UTF-8" : attribute.value(), true);
-    out.push_back('"');
-  }
-}
-
-void AppendCData(std::string& out, std::string_view text) {
-  out += "<![CDATA[";
-  std::size_t start = 0;
-  for (std::size_t end; (end = text.find("]]>", start)) != std::string_view::npos; start = end + 2) {
-    out.append(text.substr(start, end + 2 - start));
-    out += "]]><![CDATA[";
-  }
-  out.append(text.substr(start));
-  out += "]]>";
-}
-
-void AppendNode(std::string& out, const pugi::xml_node& node) {
-  switch (node.type()) {
-    case pugi::node_document:
-      for (const pugi::xml_node& child : node.children()) AppendNode(out, child);
-      break;
-    case pugi::node_element:
-      out.push_back('<');
-      out += node.name();
-      AppendAttributes(out, node, false);
-      if (!node.first_child()) {
-        out += "/>";
-        break;
-      }
-      out.push_back('>');
-      for (const pugi::xml_node& child : node.children()) AppendNode(out, child);
-      out += "</";
-      out += node.name();
-      out.push_back('>');
-      break;
-    case pugi::node_pcdata:
-      AppendEscaped(out, node.value(), false);
-      break;
-    case pugi::node_cdata:
-      AppendCData(out, node.value());
-      break;
-    case pugi::node_comment:
-      out += "<!--";
-      out += node.value();
-      out += "-->";
-      break;
-    case pugi::node_pi:
-      out += "<?";
-      out += node.name();
-      if (*node.value()) {
-        out.push_back(' ');
-        out += node.value();
-      }
-      out += "?>";
-      break;
-    case pugi::node_declaration:
-      out += "<?";
-      out += node.name();
-      AppendAttributes(out, node, true);
-      out += "?>";
-      break;
-    case pugi::node_doctype:
-    case pugi::node_null:
-      break;
-  }
+std::string Print(const pugi::xml_node& node, std::size_t sizeHint) {
+  std::string out;
+  out.reserve(sizeHint + sizeHint / 8);
+  StringWriter writer(out);
+  node.print(writer, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
+  KeepCarriageReturns(out);
+  return out;
 }
 
 }  // namespace
@@ -172,16 +106,11 @@ std::unique_ptr<pugi::xml_document> ParseXml(std::string_view bytes, std::string
   return document;
 }
 
-std::string SerializeXml(const pugi::xml_document& document) {
-  std::string out;
-  AppendNode(out, document);
-  return out;
+std::string SerializeXml(const pugi::xml_document& document, std::size_t sizeHint) {
+  DeclareUtf8(document);
+  return Print(document, sizeHint);
 }
 
-std::string SerializeXml(const pugi::xml_node& node) {
-  std::string out;
-  AppendNode(out, node);
-  return out;
-}
+std::string SerializeXml(const pugi::xml_node& node) { return Print(node, 0); }
 
 }  // namespace sheet

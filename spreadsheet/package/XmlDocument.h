@@ -16,10 +16,11 @@ namespace sheet {
 // never expanded), or that nests deeper than any real part.
 std::unique_ptr<pugi::xml_document> ParseXml(std::string_view bytes, std::string_view partName);
 
-// The document as UTF-8.  Unlike pugixml's own writer this keeps a carriage
-// return in text a carriage return (&#13;), which a reader would otherwise
-// turn into a line feed.
-std::string SerializeXml(const pugi::xml_document& document);
+// The document as UTF-8, with a carriage return in text kept as a
+// character reference (a reader would turn a raw one into a line feed).
+// `sizeHint` is the size the text is expected to have (the part's stored
+// size), so that a large part is not copied as it grows.
+std::string SerializeXml(const pugi::xml_document& document, std::size_t sizeHint = 0);
 // One element and what it holds, written the same way (used to compare
 // elements by their content).
 std::string SerializeXml(const pugi::xml_node& node);

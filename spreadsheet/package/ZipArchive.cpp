@@ -14,15 +14,28 @@ namespace sheet {
 
 namespace {
 
-// zlib's own default: libzip's default is its slowest level, which costs a
-// large sheet several times the time for a few per cent of size.
+// zlib's own default level for ordinary parts (libzip's default is its
+// slowest level, which costs a large sheet several times the time for a
+// few per cent of size); a large part takes a faster level, since writing
+// it dominates the save of a big workbook and it grows by only a tenth.
 constexpr zip_uint32_t kCompressionLevel = 6;
+constexpr zip_uint32_t kLargePartCompressionLevel = 3;
+constexpr std::size_t kLargePart = std::size_t{1} << 20;
 
-// Deflate at that level.  The method is given as "default" (which is
-// deflate): libzip drops a level given with the method the entry had
-// already.
-void SetCompression(zip_t* archive, zip_int64_t index) {
-  zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), ZIP_CM_DEFAULT, kCompressionLevel);
+}  // namespace
+
+zip_uint32_t CompressionLevelFor(std::size_t partSize) {
+  return partSize >= kLargePart ? kLargePartCompressionLevel : kCompressionLevel;
+}
+
+namespace {
+
+// Deflate at that level.  libzip drops a level given with the method an
+// entry has already, which is deflate for a stored entry and "default"
+// for a new one; so the other name of deflate is given.
+void SetCompression(zip_t* archive, zip_int64_t index, std::size_t partSize, bool added) {
+  zip_set_file_compression(archive, static_cast<zip_uint64_t>(index),
+                           added ? ZIP_CM_DEFLATE : ZIP_CM_DEFAULT, CompressionLevelFor(partSize));
 }
 
 [[noreturn]] void Damaged(const std::string& why) {
@@ -184,7 +197,7 @@ void Replace(zip_t* archive, const std::string& name, const std::string& content
     Fail("Cannot write the workbook: " + ArchiveErrorText(archive));
   }
   source.Release();
-  SetCompression(archive, index);
+  SetCompression(archive, index, content.size(), false);
 }
 
 void Add(zip_t* archive, const std::string& name, const std::string& content) {
@@ -192,7 +205,7 @@ void Add(zip_t* archive, const std::string& name, const std::string& content) {
   const zip_int64_t index = zip_file_add(archive, name.c_str(), source.source, ZIP_FL_ENC_UTF_8);
   if (index < 0) Fail("Cannot write the workbook: " + ArchiveErrorText(archive));
   source.Release();
-  SetCompression(archive, index);
+  SetCompression(archive, index, content.size(), true);
 }
 
 void Remove(zip_t* archive, const std::string& name) {

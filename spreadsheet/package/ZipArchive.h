@@ -64,6 +64,9 @@ struct ArchiveEdits {
   bool Empty() const { return replaced.empty() && added.empty() && removed.empty(); }
 };
 
+// The deflate level a rewritten part of that size is written with.
+std::uint32_t CompressionLevelFor(std::size_t partSize);
+
 // The bytes of `original` with the edits applied.
 std::string RewriteArchive(const std::string& original, const ArchiveEdits& edits);
 
