@@ -196,6 +196,8 @@ pugi::xml_node Worksheet::RequireCell(CellPos pos) {
     node = row.node.prepend_child(name.c_str());
   }
   node.append_attribute("r") = CellPosText(pos).c_str();
+  // The row's stated span of columns, an optional hint, may no longer hold.
+  row.node.remove_attribute("spans");
   if (const auto style = StyleForNewCell(row, pos.column)) {
     node.append_attribute("s") = style->c_str();
   }

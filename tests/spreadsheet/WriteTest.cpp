@@ -179,6 +179,30 @@ TEST(WrittenFileTest, OthersReadTheWrittenValuesAndFormulas) {
   EXPECT_EQ(CellAt(again, 1, 30, 1).Get("Formula").ToString(), u"=A2*2");
 }
 
+TEST(WrittenFileTest, NewCellsExtendTheSheetInOrder) {
+  fixtures::TempFolder folder;
+  ole::Variant workbook = OpenWorkbook(Fixture("excel_like.xlsm"));
+  CellAt(workbook, 1, 1, 8).Put("FormulaR1C1", Text(u"beyond the span"));
+  CellAt(workbook, 1, 5, 2).Put("FormulaR1C1", Text(u"a new row between"));
+  CellAt(workbook, 1, 9, 7).Put("FormulaR1C1", Text(u"9"));
+  CellAt(workbook, 1, 1, 7).Put("FormulaR1C1", Text(u"between F1 and H1"));
+  const std::string saved = folder / "extended.xlsm";
+  workbook.Call("SaveCopyAs", {ole::Variant::FromAnsi(saved)});
+  const std::string sheet = test::PackagePart(saved, "xl/worksheets/sheet1.xml");
+  EXPECT_NE(sheet.find("<dimension ref=\"A1:H9\"/>"), std::string::npos);
+  EXPECT_LT(sheet.find("r=\"F1\""), sheet.find("r=\"G1\""));
+  EXPECT_LT(sheet.find("r=\"G1\""), sheet.find("r=\"H1\""));
+  EXPECT_LT(sheet.find("<row r=\"4\""), sheet.find("<row r=\"5\""));
+  EXPECT_LT(sheet.find("<row r=\"5\""), sheet.find("<row r=\"6\""));
+  const auto facts = test::OpenpyxlFacts(saved);
+  EXPECT_TRUE(test::HasLine(facts, "cell Sheet1!H1 s 'beyond the span'"));
+  EXPECT_TRUE(test::HasLine(facts, "cell Sheet1!B5 s 'a new row between'"));
+  EXPECT_TRUE(test::HasLine(facts, "cell Sheet1!G9 n 9"));
+  const auto office = test::LibreOfficeFacts(saved);
+  EXPECT_TRUE(test::HasLine(office, "text Sheet1!G1 between F1 and H1"));
+  EXPECT_TRUE(test::HasLine(office, "text Sheet1!H1 beyond the span"));
+}
+
 TEST(WrittenFileTest, CharactersXmlCannotHoldSurviveTheRoundTrip) {
   fixtures::TempFolder folder;
   ole::Variant workbook = OpenWorkbook(Fixture("excel_like.xlsm"));
