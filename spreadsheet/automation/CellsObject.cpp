@@ -70,8 +70,8 @@ ole::Variant CellsObject::Find(const MemberCall& call) {
 
   Workbook& workbook = sheet_.Book();
   Worksheet& worksheet = sheet_.Sheet();
-  const auto found = worksheet.FindFrom(start, [&](CellPos pos, const pugi::xml_node&) {
-    const Cell cell(workbook, worksheet, pos);
+  const auto found = worksheet.FindFrom(start, [&](CellPos pos, const pugi::xml_node& node) {
+    const Cell cell(workbook, worksheet, pos, node);
     const std::u16string text = lookIn == xlValues ? cell.Text() : cell.Formula(FormulaStyle::A1);
     return lookAt == xlWhole ? WildcardEquals(text, what, matchCase)
                              : WildcardContains(text, what, matchCase);

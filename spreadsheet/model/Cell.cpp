@@ -85,9 +85,18 @@ pugi::xml_node AddContentElement(pugi::xml_node node, std::string_view name) {
 Cell::Cell(Workbook& workbook, Worksheet& worksheet, CellPos pos)
     : workbook_(workbook), worksheet_(worksheet), pos_(pos) {}
 
-pugi::xml_node Cell::Node() const { return worksheet_.FindCell(pos_); }
+Cell::Cell(Workbook& workbook, Worksheet& worksheet, CellPos pos, pugi::xml_node node)
+    : workbook_(workbook), worksheet_(worksheet), pos_(pos), node_(node) {}
 
-pugi::xml_node Cell::RequireNode() { return worksheet_.RequireCell(pos_); }
+pugi::xml_node Cell::Node() const {
+  if (!node_) node_ = worksheet_.FindCell(pos_);
+  return node_;
+}
+
+pugi::xml_node Cell::RequireNode() {
+  if (!node_) node_ = worksheet_.RequireCell(pos_);
+  return node_;
+}
 
 std::size_t Cell::StyleIndex() const { return Node().attribute("s").as_uint(0); }
 

@@ -24,6 +24,8 @@ enum class FormulaStyle { A1, R1C1 };
 class Cell {
  public:
   Cell(Workbook& workbook, Worksheet& worksheet, CellPos pos);
+  // When the caller holds the cell's element already (the search does).
+  Cell(Workbook& workbook, Worksheet& worksheet, CellPos pos, pugi::xml_node node);
 
   CellPos Position() const { return pos_; }
   Workbook& Book() const { return workbook_; }
@@ -66,6 +68,8 @@ class Cell {
   Workbook& workbook_;
   Worksheet& worksheet_;
   CellPos pos_;
+  // The element once looked up; an element, once made, stays the cell's.
+  mutable pugi::xml_node node_;
 };
 
 }  // namespace sheet

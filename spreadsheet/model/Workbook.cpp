@@ -52,10 +52,6 @@ void SetAttribute(pugi::xml_node node, const char* name, const char* value) {
   attribute.set_value(value);
 }
 
-std::unique_ptr<pugi::xml_document> NewXml(const std::string& text, std::string_view part) {
-  return ParseXml(text, part);
-}
-
 }  // namespace
 
 Workbook::Workbook(std::shared_ptr<const std::string> bytes) {
@@ -105,7 +101,7 @@ void Workbook::ReadStyles() {
   if (!xml) {
     stylesPart_.clear();
     const std::string ns = Root().attribute("xmlns").value();
-    defaultStyles_ = NewXml(DefaultStylesXml(ns), "styles");
+    defaultStyles_ = ParseXml(DefaultStylesXml(ns), "styles");
     xml = defaultStyles_.get();
   }
   styles_ = std::make_unique<Styles>(*xml, std::move(palette));
@@ -202,7 +198,7 @@ void Workbook::RequireStringsPart() {
   stringsPart_ = std::string(FolderOf(mainPart_)) + "sharedStrings.xml";
   const std::string ns = Root().attribute("xmlns").value();
   pugi::xml_document& xml = package_->AddXmlPart(
-      stringsPart_, NewXml(R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?><sst xmlns=")" +
+      stringsPart_, ParseXml(R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?><sst xmlns=")" +
                                ns + R"(" count="0" uniqueCount="0"/>)",
                            stringsPart_));
   package_->RelationshipsOf(mainPart_).Add("sharedStrings", TargetFor(mainPart_, stringsPart_), false);
