@@ -196,7 +196,7 @@ std::u16string Cell::Formula(FormulaStyle style) const {
   std::u16string a1;
   if (Child(node, "f")) {
     a1 = FormulaText(node);
-  } else if (const Worksheet::ArrayFormula* array = worksheet_.ArrayFormulaAt(pos_)) {
+  } else if (const Worksheet::ArrayFormula* array = ArrayFormulaOfCell()) {
     Cell master(workbook_, worksheet_, array->master);
     at = array->master;
     a1 = master.FormulaText(master.Node());
@@ -221,21 +221,23 @@ void Cell::RequireWritable() const {
   }
 }
 
-// Part of an array formula cannot change alone; a one-cell array formula
-// is replaced like any formula.
-void Cell::CheckArrayFormula() {
-  const Worksheet::ArrayFormula* array = worksheet_.ArrayFormulaAt(pos_);
-  if (!array) return;
-  if (!array->area.IsSingleCell()) Fail("You cannot change part of an array");
-  worksheet_.ForgetArrayFormula(array->master);
+// Part of an array formula cannot change alone (a one-cell array formula
+// is the cell's own formula and is replaced like any other).  An empty cell
+// inside one is part of it too.
+void Cell::CheckArrayFormula() const {
+  if (ArrayFormulaOfCell()) Fail("You cannot change part of an array");
+}
+
+const Worksheet::ArrayFormula* Cell::ArrayFormulaOfCell() const {
+  if (Node()) return worksheet_.ArrayFormulaAt(pos_);
+  return worksheet_.ArrayFormulaCovering(pos_);
 }
 
 void Cell::SetFormula(std::u16string_view text, FormulaStyle style) {
   RequireWritable();
-  pugi::xml_node node = Node();
-  if (!node && text.empty()) return;
-  node = RequireNode();
+  if (!Node() && text.empty()) return;
   CheckArrayFormula();
+  pugi::xml_node node = RequireNode();
   worksheet_.ExpandSharedFormula(node);
   const bool hadFormula = Child(node, "f");
   WriteContent(node, text, style);

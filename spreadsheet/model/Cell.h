@@ -13,11 +13,11 @@
 #include "CellValue.h"
 #include "Colors.h"
 #include "RichText.h"
+#include "Worksheet.h"
 
 namespace sheet {
 
 class Workbook;
-class Worksheet;
 
 enum class FormulaStyle { A1, R1C1 };
 
@@ -62,7 +62,9 @@ class Cell {
 
  private:
   std::u16string FormulaText(const pugi::xml_node& node) const;
-  void CheckArrayFormula();
+  void CheckArrayFormula() const;
+  // The array formula of more than one cell that the cell is part of.
+  const Worksheet::ArrayFormula* ArrayFormulaOfCell() const;
   void WriteContent(pugi::xml_node node, std::u16string_view text, FormulaStyle style);
 
   Workbook& workbook_;

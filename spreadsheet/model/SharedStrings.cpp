@@ -9,7 +9,6 @@ SharedStrings::SharedStrings(pugi::xml_document* xml) : xml_(xml) {
   for (pugi::xml_node item = Child(Root(), "si"); item; item = NextSibling(item, "si")) {
     strings_.push_back(ReadRichString(item));
     items_.push_back(item);
-    Remember(strings_.size() - 1);
   }
   originalCount_ = strings_.size();
 }
@@ -17,12 +16,19 @@ SharedStrings::SharedStrings(pugi::xml_document* xml) : xml_(xml) {
 pugi::xml_node SharedStrings::Root() const { return xml_->document_element(); }
 
 void SharedStrings::Remember(std::size_t index) {
-  if (!strings_[index].IsRich()) plainIndex_.emplace(strings_[index].Text(), index);
+  if (plainIndexed_ && !strings_[index].IsRich()) plainIndex_.emplace(strings_[index].Text(), index);
+}
+
+void SharedStrings::IndexPlainStrings() {
+  if (plainIndexed_) return;
+  plainIndexed_ = true;
+  for (std::size_t i = 0; i < strings_.size(); ++i) Remember(i);
 }
 
 void SharedStrings::BindPart(pugi::xml_document* xml) { xml_ = xml; }
 
 std::size_t SharedStrings::Add(const RichString& text) {
+  IndexPlainStrings();
   if (!text.IsRich()) {
     const auto found = plainIndex_.find(text.Text());
     if (found != plainIndex_.end()) return found->second;

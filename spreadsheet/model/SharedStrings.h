@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <functional>
 #include <string>
-#include <unordered_map>
+#include <map>
 #include <vector>
 
 #include <pugixml.hpp>
@@ -45,11 +45,16 @@ class SharedStrings {
  private:
   pugi::xml_node Root() const;
   void Remember(std::size_t index);
+  void IndexPlainStrings();
 
   pugi::xml_document* xml_;
   std::vector<RichString> strings_;
   std::vector<pugi::xml_node> items_;
-  std::unordered_map<std::u16string, std::size_t> plainIndex_;
+  // Built on the first addition: most workbooks only read their strings.
+  // An ordered map, since a hostile file could choose strings that all fall
+  // into one hash bucket.
+  std::map<std::u16string, std::size_t> plainIndex_;
+  bool plainIndexed_ = false;
   std::size_t originalCount_ = 0;
 };
 

@@ -51,6 +51,7 @@ Worksheet::Worksheet(pugi::xml_document& xml, std::string part, std::u16string n
   if (!Is(root_, "worksheet")) BadSheet(part_, "has no worksheet element");
   CheckDimension();
   IndexCells(sharedStrings);
+  IndexArrayMembers();
   const pugi::xml_node links = Child(root_, "hyperlinks");
   for (pugi::xml_node link = Child(links, "hyperlink"); link; link = NextSibling(link, "hyperlink")) {
     hyperlinks_.push_back(link);
@@ -137,7 +138,28 @@ void Worksheet::NoteFormula(CellPos pos, const pugi::xml_node& formula) {
     }
   } else if (type == "array" || type == "dataTable") {
     const auto area = ParseArea(formula.attribute("ref").value());
-    arrayFormulas_.push_back(ArrayFormula{area.value_or(CellArea{pos, pos}), pos});
+    if (area && !area->IsSingleCell()) arrayFormulas_[pos] = ArrayFormula{*area, pos};
+  }
+}
+
+template <typename Visit>
+void Worksheet::ForEachCellIn(const CellArea& area, Visit visit) const {
+  for (auto row = LowerBound(rows_, area.first.row, [](const IndexedRow& r) { return r.row; });
+       row != rows_.end() && row->row <= area.last.row; ++row) {
+    for (auto cell = LowerBound(row->cells, area.first.column, [](const IndexedCell& c) { return c.column; });
+         cell != row->cells.end() && cell->column <= area.last.column; ++cell) {
+      visit(CellPos{row->row, cell->column});
+    }
+  }
+}
+
+// Excel never lets array formulas overlap; a file in which they do is
+// refused rather than guessed at.
+void Worksheet::IndexArrayMembers() {
+  for (const auto& [master, array] : arrayFormulas_) {
+    ForEachCellIn(array.area, [&](CellPos pos) {
+      if (!arrayMembers_.emplace(pos, master).second) BadSheet(part_, "has array formulas that overlap");
+    });
   }
 }
 
@@ -204,6 +226,7 @@ pugi::xml_node Worksheet::RequireCell(CellPos pos) {
   row.cells.insert(at, IndexedCell{pos.column, node});
   ++cellCount_;
   cellsAdded_ = true;
+  if (const ArrayFormula* array = ArrayFormulaCovering(pos)) arrayMembers_.emplace(pos, array->master);
   return node;
 }
 
@@ -277,14 +300,15 @@ void Worksheet::ExpandSharedFormula(const pugi::xml_node& cell) {
 }
 
 const Worksheet::ArrayFormula* Worksheet::ArrayFormulaAt(CellPos pos) const {
-  for (const ArrayFormula& array : arrayFormulas_) {
+  const auto member = arrayMembers_.find(pos);
+  return member == arrayMembers_.end() ? nullptr : &arrayFormulas_.at(member->second);
+}
+
+const Worksheet::ArrayFormula* Worksheet::ArrayFormulaCovering(CellPos pos) const {
+  for (const auto& [master, array] : arrayFormulas_) {
     if (array.area.Contains(pos)) return &array;
   }
   return nullptr;
-}
-
-void Worksheet::ForgetArrayFormula(CellPos master) {
-  std::erase_if(arrayFormulas_, [&](const ArrayFormula& array) { return array.master == master; });
 }
 
 std::size_t Worksheet::HyperlinksUsingRelationship(std::string_view id) const {

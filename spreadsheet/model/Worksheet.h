@@ -60,8 +60,10 @@ class Worksheet {
   const SharedFormula* SharedFormulaOf(const pugi::xml_node& cell) const;
   // Gives every cell of the group its own formula.
   void ExpandSharedFormula(const pugi::xml_node& cell);
+  // The array formula (of more than one cell) the cell is part of.
   const ArrayFormula* ArrayFormulaAt(CellPos pos) const;
-  void ForgetArrayFormula(CellPos master);
+  // The same for a place that holds no cell yet (a search of every array).
+  const ArrayFormula* ArrayFormulaCovering(CellPos pos) const;
   bool HasFormulas() const { return hasFormulas_; }
 
   SheetView& View() { return view_; }
@@ -97,6 +99,9 @@ class Worksheet {
   void IndexRow(pugi::xml_node row, int number, std::size_t sharedStrings);
   void CheckStringIndex(CellPos pos, const pugi::xml_node& cell, std::size_t sharedStrings);
   void NoteFormula(CellPos pos, const pugi::xml_node& formula);
+  void IndexArrayMembers();
+  template <typename Visit>
+  void ForEachCellIn(const CellArea& area, Visit visit) const;
   pugi::xml_node SheetData();
   IndexedRow& RequireRow(int number);
   std::optional<std::string> StyleForNewCell(const IndexedRow& row, int column) const;
@@ -108,7 +113,11 @@ class Worksheet {
   std::vector<IndexedRow> rows_;
   std::size_t cellCount_ = 0;
   std::map<int, SharedFormula> sharedFormulas_;
-  std::vector<ArrayFormula> arrayFormulas_;
+  // Array formulas of more than one cell by their first cell, and the cells
+  // of the sheet inside them (a one-cell array formula is the cell's own
+  // formula and needs no tracking).
+  std::map<CellPos, ArrayFormula> arrayFormulas_;
+  std::map<CellPos, CellPos> arrayMembers_;
   std::vector<pugi::xml_node> hyperlinks_;
   SheetView view_;
   std::size_t loadedStringReferences_ = 0;

@@ -71,6 +71,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadFile{"bad_dimension.xlsx", "beyond the grid"},
         BadFile{"bad_rows_order.xlsx", "out of order"},
         BadFile{"bad_string_index.xlsx", "shared string that does not exist"},
+        BadFile{"bad_overlapping_arrays.xlsx", "array formulas that overlap"},
         BadFile{"no_such_file.xlsx", "could not be found"}),
     [](const testing::TestParamInfo<BadFile>& file) {
       std::string name = file.param.name;

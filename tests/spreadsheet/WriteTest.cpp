@@ -122,6 +122,11 @@ TEST(WriteTest, PartOfAnArrayFormulaCannotChangeAlone) {
   EXPECT_THROW(CellAt(workbook, 1, 2, 3).Put("Formula", Text(u"1")), ole::AutomationError);
   EXPECT_THROW(CellAt(workbook, 1, 1, 3).Put("Formula", Text(u"1")), ole::AutomationError);
   EXPECT_TRUE(CellAt(workbook, 1, 2, 3).Get("Value") == ole::Variant(20.0));
+  // The cells of an array formula that hold nothing yet belong to it too.
+  EXPECT_EQ(CellAt(workbook, 1, 7, 4).Get("Formula").ToString(), u"=A1:B2");
+  EXPECT_THROW(CellAt(workbook, 1, 7, 4).Put("Formula", Text(u"1")), ole::AutomationError);
+  EXPECT_THROW(CellAt(workbook, 1, 6, 4).Put("FormulaR1C1", Text(u"1")), ole::AutomationError);
+  EXPECT_NO_THROW(CellAt(workbook, 1, 8, 4).Put("FormulaR1C1", Text(u"1")));
   ole::Variant single = CellAt(workbook, 1, 6, 2);  // a one-cell array formula
   single.Put("Formula", Text(u"=A1+5"));
   EXPECT_EQ(single.Get("Formula").ToString(), u"=A1+5");
