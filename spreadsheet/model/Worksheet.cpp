@@ -29,6 +29,8 @@ auto LowerBound(Range& range, Key key, Projection projection) {
   });
 }
 
+constexpr std::size_t kMaxExpandedFormulaText = std::size_t{256} << 20;
+
 int RowNumberOf(const pugi::xml_node& row, int implied) {
   const pugi::xml_attribute r = row.attribute("r");
   if (!r) return implied;
@@ -284,6 +286,12 @@ void Worksheet::ExpandSharedFormula(const pugi::xml_node& cell) {
   const auto group = sharedFormulas_.find(formula.attribute("si").as_int(-1));
   if (group == sharedFormulas_.end()) return;
   const SharedFormula& shared = group->second;
+  // Every cell gets a copy of the formula: a group no real sheet has (a
+  // long formula over millions of cells) would take the process's time.
+  if (shared.members.size() * std::max<std::size_t>(shared.formula.size(), 1) > kMaxExpandedFormulaText) {
+    Fail("The shared formula of " + CellPosText(shared.master) +
+         " is too large to give each of its cells a formula of its own");
+  }
   for (const CellPos& member : shared.members) {
     pugi::xml_node memberFormula = Child(FindCell(member), "f");
     if (!shared.formula.empty()) {

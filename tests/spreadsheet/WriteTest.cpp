@@ -77,6 +77,14 @@ TEST(WriteTest, ChangingACellOfASharedFormulaGivesEveryCellItsOwn) {
   EXPECT_TRUE(test::HasLine(office, "value Sheet1!B3 float 9"));
 }
 
+TEST(WriteTest, ASharedFormulaTooLargeToExpandRefusesTheWrite) {
+  ole::Variant workbook = OpenWorkbook(Fixture("shared_formula_bomb.xlsx"));
+  ole::Variant cell = CellAt(workbook, 1, 2, 2);
+  EXPECT_EQ(cell.Get("Formula").ToString().substr(0, 9), u"=A2+A2+A2");
+  EXPECT_THROW(cell.Put("Formula", Text(u"=1")), ole::AutomationError);
+  EXPECT_EQ(cell.Get("Formula").ToString().substr(0, 9), u"=A2+A2+A2");
+}
+
 TEST(WriteTest, NumbersPutAsNumbersIgnoreTheLocalesSeparator) {
   ole::Variant workbook = OpenWorkbook(Fixture("values.xlsx"));
   ole::Variant cell = CellAt(workbook, 1, 21, 3);
