@@ -8,7 +8,7 @@
 #include "model/Workbook.h"
 #include "model/Worksheet.h"
 #include "package/PackageLimits.h"
-#include "text/ExcelWildcard.h"
+#include "text/WildcardPattern.h"
 
 namespace sheet {
 
@@ -70,11 +70,11 @@ ole::Variant CellsObject::Find(const MemberCall& call) {
 
   Workbook& workbook = sheet_.Book();
   Worksheet& worksheet = sheet_.Sheet();
+  const WildcardPattern pattern(what, matchCase);
   const auto found = worksheet.FindFrom(start, [&](CellPos pos, const pugi::xml_node& node) {
     const Cell cell(workbook, worksheet, pos, node);
     const std::u16string text = lookIn == xlValues ? cell.Text() : cell.Formula(FormulaStyle::A1);
-    return lookAt == xlWhole ? WildcardEquals(text, what, matchCase)
-                             : WildcardContains(text, what, matchCase);
+    return lookAt == xlWhole ? pattern.Equals(text) : pattern.Contains(text);
   });
   if (!found) return ole::Variant(ole::DispatchPtr{});
   return ole::Variant(std::make_shared<RangeObject>(CellTarget(sheet_, *found)));
