@@ -1,42 +1,20 @@
 #include "WildcardPattern.h"
 
 #include <algorithm>
-#include <array>
-#include <memory>
 
-#include "system/TextCodec.h"
+#include "UnitSignature.h"
+#include "UpperCase.h"
 
 namespace sheet {
 
 namespace {
 
-// The simple upper-case mapping of every UTF-16 unit, made once: the search
-// compares units in its innermost loop, and asking the platform's case
-// mapping there would cost more than all the rest of the comparison.
-class UpperCaseTable {
- public:
-  UpperCaseTable() : upper_(std::make_unique<std::array<char16_t, 0x10000>>()) {
-    for (std::size_t unit = 0; unit < upper_->size(); ++unit) {
-      (*upper_)[unit] = win::CharUpper(static_cast<char16_t>(unit));
-    }
-  }
-  char16_t operator()(char16_t unit) const { return (*upper_)[unit]; }
-
- private:
-  std::unique_ptr<std::array<char16_t, 0x10000>> upper_;
-};
-
-const UpperCaseTable& Upper() {
-  static const UpperCaseTable table;
-  return table;
-}
-
 // Two units are the same without regard to case when their upper cases are
 // (equal units have equal upper cases), so the pattern is upper-cased once
 // and each unit of the text is upper-cased as it is compared.
 struct FoldCase {
-  const UpperCaseTable& upper;
-  char16_t operator()(char16_t unit) const { return upper(unit); }
+  const char16_t* upper;
+  char16_t operator()(char16_t unit) const { return upper[unit]; }
 };
 
 struct KeepCase {
@@ -46,17 +24,21 @@ struct KeepCase {
 }  // namespace
 
 WildcardPattern::WildcardPattern(std::u16string_view what, bool matchCase)
-    : matchCase_(matchCase), whole_(Parse(what, matchCase, false)), anywhere_(Parse(what, matchCase, true)) {
+    : matchCase_(matchCase), upper_(UpperCaseTable()), whole_(Parse(what, false)), anywhere_(Parse(what, true)) {
   literal_ = std::all_of(whole_.begin(), whole_.end(), [](const Unit& unit) { return unit.piece == Piece::Literal; });
   if (literal_) {
     for (const Unit& unit : whole_) literalText_.push_back(unit.ch);
+    if (!matchCase_ && !literalText_.empty()) FindStartForms();
+  }
+  for (const Unit& unit : whole_) {
+    if (unit.piece == Piece::Literal) signature_ |= SignatureBit(upper_[unit.ch]);
   }
 }
 
 // `anywhere` puts the pattern between two "*": a match somewhere inside.
-WildcardPattern::Units WildcardPattern::Parse(std::u16string_view what, bool matchCase, bool anywhere) {
+WildcardPattern::Units WildcardPattern::Parse(std::u16string_view what, bool anywhere) const {
   Units units;
-  const auto literal = [&](char16_t ch) { units.push_back({Piece::Literal, matchCase ? ch : Upper()(ch)}); };
+  const auto literal = [&](char16_t ch) { units.push_back({Piece::Literal, matchCase_ ? ch : upper_[ch]}); };
   if (anywhere) units.push_back({Piece::AnyRun});
   for (std::size_t i = 0; i < what.size(); ++i) {
     const char16_t ch = what[i];
@@ -72,6 +54,13 @@ WildcardPattern::Units WildcardPattern::Parse(std::u16string_view what, bool mat
   }
   if (anywhere && units.back().piece != Piece::AnyRun) units.push_back({Piece::AnyRun});
   return units;
+}
+
+void WildcardPattern::FindStartForms() {
+  const std::u16string forms = UnitsWithUpperCase(literalText_[0]);
+  if (forms.empty() || forms.size() > startForms_.size()) return;
+  for (std::size_t i = 0; i < startForms_.size(); ++i) startForms_[i] = forms[std::min(i, forms.size() - 1)];
+  startFormsKnown_ = true;
 }
 
 // Greedy matching with a return to the last "*": each "*" only ever grows,
@@ -101,15 +90,16 @@ bool WildcardPattern::MatchWhole(std::u16string_view text, const Units& pattern,
   return p == pattern.size();
 }
 
-template <typename Fold>
-bool WildcardPattern::ContainsLiteral(std::u16string_view text, Fold fold) const {
+// `mayStart` tells the units where a match may begin, cheaper than folding
+// each unit; the rest of a match is compared unit by unit.
+template <typename Fold, typename MayStart>
+bool WildcardPattern::ContainsLiteral(std::u16string_view text, Fold fold, MayStart mayStart) const {
   const std::size_t length = literalText_.size();
   if (length == 0) return true;
   if (length > text.size()) return false;
-  const char16_t first = literalText_[0];
   const std::size_t last = text.size() - length;
   for (std::size_t at = 0; at <= last; ++at) {
-    if (fold(text[at]) != first) continue;
+    if (!mayStart(text[at])) continue;
     std::size_t i = 1;
     while (i < length && fold(text[at + i]) == literalText_[i]) ++i;
     if (i == length) return true;
@@ -127,14 +117,25 @@ bool WildcardPattern::EqualsLiteral(std::u16string_view text, Fold fold) const {
 }
 
 bool WildcardPattern::Contains(std::u16string_view text) const {
-  if (matchCase_) return literal_ ? ContainsLiteral(text, KeepCase{}) : MatchWhole(text, anywhere_, KeepCase{});
-  const FoldCase fold{Upper()};
-  return literal_ ? ContainsLiteral(text, fold) : MatchWhole(text, anywhere_, fold);
+  if (!literal_) {
+    return matchCase_ ? MatchWhole(text, anywhere_, KeepCase{}) : MatchWhole(text, anywhere_, FoldCase{upper_});
+  }
+  if (literalText_.empty()) return true;
+  const char16_t first = literalText_[0];
+  if (matchCase_) return ContainsLiteral(text, KeepCase{}, [first](char16_t unit) { return unit == first; });
+  const FoldCase fold{upper_};
+  if (!startFormsKnown_) {
+    return ContainsLiteral(text, fold, [fold, first](char16_t unit) { return fold(unit) == first; });
+  }
+  const auto [a, b, c, d] = startForms_;
+  return ContainsLiteral(text, fold, [=](char16_t unit) {
+    return (unit == a) | (unit == b) | (unit == c) | (unit == d);
+  });
 }
 
 bool WildcardPattern::Equals(std::u16string_view text) const {
   if (matchCase_) return literal_ ? EqualsLiteral(text, KeepCase{}) : MatchWhole(text, whole_, KeepCase{});
-  const FoldCase fold{Upper()};
+  const FoldCase fold{upper_};
   return literal_ ? EqualsLiteral(text, fold) : MatchWhole(text, whole_, fold);
 }
 

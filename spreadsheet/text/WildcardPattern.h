@@ -3,6 +3,8 @@
 // "~" escapes are read) is a plain text and is searched as one.
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,6 +20,8 @@ class WildcardPattern {
   bool Contains(std::u16string_view text) const;
   // LookAt whole: the pattern matches the whole text.
   bool Equals(std::u16string_view text) const;
+  // What a text must hold to match either way (see UnitSignature.h).
+  std::uint64_t Signature() const { return signature_; }
 
  private:
   enum class Piece : unsigned char { AnyRun, AnyOne, Literal };
@@ -27,19 +31,28 @@ class WildcardPattern {
   };
   using Units = std::vector<Unit>;
 
-  static Units Parse(std::u16string_view what, bool matchCase, bool anywhere);
+  Units Parse(std::u16string_view what, bool anywhere) const;
+  void FindStartForms();
   template <typename Fold>
   bool MatchWhole(std::u16string_view text, const Units& pattern, Fold fold) const;
-  template <typename Fold>
-  bool ContainsLiteral(std::u16string_view text, Fold fold) const;
+  template <typename Fold, typename MayStart>
+  bool ContainsLiteral(std::u16string_view text, Fold fold, MayStart mayStart) const;
   template <typename Fold>
   bool EqualsLiteral(std::u16string_view text, Fold fold) const;
 
   bool matchCase_;
-  bool literal_;
-  std::u16string literalText_;  // the whole pattern when literal_, upper-cased unless matchCase
+  const char16_t* upper_;  // the upper case of every unit
   Units whole_;
   Units anywhere_;  // between two "*"
+  bool literal_;
+  std::u16string literalText_;  // the whole pattern when literal_, upper-cased unless matchCase
+  // Without regard to case: every unit of a text whose upper case is that
+  // of the literal's first unit (repeated to fill the array), so that the
+  // scan for where a match may begin needs no case mapping.  Not known when
+  // more units than that share it; the scan then maps each unit.
+  std::array<char16_t, 4> startForms_{};
+  bool startFormsKnown_ = false;
+  std::uint64_t signature_ = 0;
 };
 
 }  // namespace sheet

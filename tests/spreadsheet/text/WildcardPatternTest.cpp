@@ -8,6 +8,7 @@
 
 #include "ExcelWildcard.h"
 #include "TextTestSupport.h"
+#include "UnitSignature.h"
 
 namespace sheet {
 namespace {
@@ -57,6 +58,12 @@ bool ReferenceMatch(std::u16string_view text, std::u16string_view what, bool mat
   return matched[text.size()][tokens.size()];
 }
 
+// A text that matches has every bit of the pattern's signature: the search
+// passes over texts that lack one without asking the pattern.
+bool HoldsSignature(std::u16string_view text, const WildcardPattern& pattern) {
+  return (UnitSignature(text) & pattern.Signature()) == pattern.Signature();
+}
+
 struct Expected {
   const char* text;
   bool contains;
@@ -86,6 +93,7 @@ TEST_P(CompiledPattern, AnswersEveryTextAsTheRulesSay) {
     EXPECT_EQ(pattern.Equals(text), expected.equals) << "whole: \"" << expected.text << "\"";
     EXPECT_EQ(pattern.Contains(text), ReferenceMatch(text, U16(c.what), c.matchCase, true)) << expected.text;
     EXPECT_EQ(pattern.Equals(text), ReferenceMatch(text, U16(c.what), c.matchCase, false)) << expected.text;
+    EXPECT_TRUE(!expected.contains || HoldsSignature(text, pattern)) << expected.text;
   }
 }
 
@@ -148,6 +156,7 @@ TEST(CompiledPattern, AgreesWithTheRulesOnRandomTexts) {
       ASSERT_EQ(pattern.Equals(text), equals) << "\"" << U8(what) << "\" is \"" << U8(text) << "\" " << matchCase;
       ASSERT_EQ(WildcardContains(text, what, matchCase), contains);
       ASSERT_EQ(WildcardEquals(text, what, matchCase), equals);
+      ASSERT_TRUE(!contains || HoldsSignature(text, pattern)) << "\"" << U8(what) << "\" in \"" << U8(text) << "\"";
       contained += contains;
       equal += equals;
     }
