@@ -71,11 +71,16 @@ ole::Variant CellsObject::Find(const MemberCall& call) {
   Workbook& workbook = sheet_.Book();
   Worksheet& worksheet = sheet_.Sheet();
   const WildcardPattern pattern(what, matchCase);
-  const auto found = worksheet.FindFrom(start, [&](CellPos pos, const pugi::xml_node& node) {
+  const auto textOf = [&](CellPos pos, const pugi::xml_node& node) {
     const Cell cell(workbook, worksheet, pos, node);
-    const std::u16string text = lookIn == xlValues ? cell.Text() : cell.Formula(FormulaStyle::A1);
-    return lookAt == xlWhole ? pattern.Equals(text) : pattern.Contains(text);
-  });
+    return lookIn == xlValues ? cell.Text() : cell.Formula(FormulaStyle::A1);
+  };
+  const SearchTexts::Kind kind = lookIn == xlValues ? SearchTexts::Kind::Shown : SearchTexts::Kind::Formula;
+  const std::uint64_t signature = pattern.Signature();
+  const auto found =
+      lookAt == xlWhole
+          ? worksheet.FindFrom(start, kind, textOf, signature, [&](std::u16string_view text) { return pattern.Equals(text); })
+          : worksheet.FindFrom(start, kind, textOf, signature, [&](std::u16string_view text) { return pattern.Contains(text); });
   if (!found) return ole::Variant(ole::DispatchPtr{});
   return ole::Variant(std::make_shared<RangeObject>(CellTarget(sheet_, *found)));
 }

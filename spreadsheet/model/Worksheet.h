@@ -4,7 +4,8 @@
 // value, a formula or an inline string.
 #pragma once
 
-#include <functional>
+#include <algorithm>
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
@@ -13,6 +14,7 @@
 #include <pugixml.hpp>
 
 #include "CellRange.h"
+#include "SearchTexts.h"
 #include "SheetView.h"
 
 namespace sheet {
@@ -47,9 +49,16 @@ class Worksheet {
   static bool HasContent(const pugi::xml_node& cell);
 
   // The first cell with content, in row order from the one after `after`
-  // and wrapping to the top, that `matches`; `after` itself comes last.
-  using CellPredicate = std::function<bool(CellPos, const pugi::xml_node&)>;
-  std::optional<CellPos> FindFrom(CellPos after, const CellPredicate& matches) const;
+  // and wrapping to the top, whose text of `kind` `matches` (a predicate on
+  // a u16string_view); `after` itself comes last.  Texts without every bit
+  // of `signature` (see UnitSignature.h) are passed over.  `textOf`
+  // (CellPos, node) makes the text of a cell when none is kept from an
+  // earlier search.
+  template <typename TextOf, typename Matches>
+  std::optional<CellPos> FindFrom(CellPos after, SearchTexts::Kind kind, const TextOf& textOf,
+                                  std::uint64_t signature, const Matches& matches);
+  // The cell's content or format changed: the search makes its texts again.
+  void ForgetSearchTexts(CellPos pos);
   template <typename Visit>
   void ForEachCell(Visit visit) const {
     for (const IndexedRow& row : rows_) {
@@ -86,6 +95,7 @@ class Worksheet {
  private:
   struct IndexedCell {
     int column;
+    SearchTexts::Slot slot;
     pugi::xml_node node;
   };
   struct IndexedRow {
@@ -94,7 +104,19 @@ class Worksheet {
     std::vector<IndexedCell> cells;
   };
 
+  // A place in the index: a row's position and a cell's position in it.
+  struct IndexPlace {
+    std::size_t row;
+    std::size_t cell;
+  };
+
   void CheckDimension() const;
+  const IndexedCell* IndexedCellAt(CellPos pos) const;
+  // Where the cells after `after` begin.
+  IndexPlace PlaceAfter(CellPos after) const;
+  // The first cell from `from` up to `to` (not included) that `matches`.
+  template <typename Matches>
+  std::optional<CellPos> FindBetween(IndexPlace from, IndexPlace to, const Matches& matches) const;
   void IndexCells(std::size_t sharedStrings);
   void IndexRow(pugi::xml_node row, int number, std::size_t sharedStrings);
   void CheckStringIndex(CellPos pos, const pugi::xml_node& cell, std::size_t sharedStrings);
@@ -119,11 +141,42 @@ class Worksheet {
   std::map<CellPos, ArrayFormula> arrayFormulas_;
   std::map<CellPos, CellPos> arrayMembers_;
   std::vector<pugi::xml_node> hyperlinks_;
+  SearchTexts searchTexts_;
   SheetView view_;
   std::size_t loadedStringReferences_ = 0;
   bool hasFormulas_ = false;
   bool contentChanged_ = false;
   bool cellsAdded_ = false;
 };
+
+template <typename Matches>
+std::optional<CellPos> Worksheet::FindBetween(IndexPlace from, IndexPlace to, const Matches& matches) const {
+  for (std::size_t r = from.row; r <= to.row && r < rows_.size(); ++r) {
+    const IndexedRow& row = rows_[r];
+    const std::size_t end = r == to.row ? std::min(to.cell, row.cells.size()) : row.cells.size();
+    for (std::size_t c = r == from.row ? from.cell : 0; c < end; ++c) {
+      const IndexedCell& cell = row.cells[c];
+      const CellPos pos{row.row, cell.column};
+      if (matches(pos, cell)) return pos;
+    }
+  }
+  return std::nullopt;
+}
+
+template <typename TextOf, typename Matches>
+std::optional<CellPos> Worksheet::FindFrom(CellPos after, SearchTexts::Kind kind, const TextOf& textOf,
+                                           std::uint64_t signature, const Matches& matches) {
+  const auto textMatches = [&](CellPos pos, const IndexedCell& cell) {
+    const SearchTexts::Text text = searchTexts_.Get(kind, cell.slot, [&]() -> std::optional<std::u16string> {
+      if (!HasContent(cell.node)) return std::nullopt;
+      return textOf(pos, cell.node);
+    });
+    return text && (text->signature & signature) == signature && matches(text->text);
+  };
+  // The cells after `after` to the end, then from the top to `after` itself.
+  const IndexPlace next = PlaceAfter(after);
+  if (const auto found = FindBetween(next, IndexPlace{rows_.size(), 0}, textMatches)) return found;
+  return FindBetween(IndexPlace{0, 0}, next, textMatches);
+}
 
 }  // namespace sheet
