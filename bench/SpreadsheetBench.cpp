@@ -204,6 +204,19 @@ void BM_FindTableOf200Rows(benchmark::State& state) {
 }
 BENCHMARK(BM_FindTableOf200Rows)->Unit(benchmark::kMillisecond);
 
+// The first search of a sheet reads every cell's text; later ones find the
+// texts kept.  Beside BM_Open, this is what the first search costs.
+void BM_OpenAndFindOnce(benchmark::State& state) {
+  const ole::Variant workbooks = NewApplication().Get("Workbooks");
+  const ole::Variant path = ole::Variant::FromAnsi(Files().Workbook());
+  for (auto _ : state) {
+    ole::Variant workbook = workbooks.Call("Add", {path});
+    benchmark::DoNotOptimize(FindAll(workbook.Get("Worksheets").Get("Item", {I(1)}).Get("Cells"), u"no such text"));
+    workbook.Call("Close", {ole::Variant(false)});
+  }
+}
+BENCHMARK(BM_OpenAndFindOnce)->Unit(benchmark::kMillisecond);
+
 // The floor: the package read into memory, every entry inflated, and a new
 // package deflated from them and written, with libzip alone.
 void BM_LibzipUnzipAndRezip(benchmark::State& state) {
