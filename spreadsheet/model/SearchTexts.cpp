@@ -13,10 +13,12 @@ constexpr std::size_t kMinGarbageToCompact = std::size_t{1} << 16;
 
 SearchTexts::SearchTexts(std::size_t maxUnits) : maxUnits_(maxUnits) {}
 
-SearchTexts::Slot SearchTexts::AddSlot() { return slots_++; }
+SearchTexts::Slot SearchTexts::AddSlot() {
+  for (Store& store : stores_) store.spans.emplace_back();
+  return static_cast<Slot>(stores_[0].spans.size() - 1);
+}
 
 SearchTexts::Text SearchTexts::Keep(Store& store, Slot slot, std::optional<std::u16string> text) {
-  if (store.spans.size() < slots_) store.spans.resize(slots_);
   Span& span = store.spans[slot];
   if (!text) {
     span.length = kNoContent;
@@ -35,7 +37,6 @@ SearchTexts::Text SearchTexts::Keep(Store& store, Slot slot, std::optional<std::
 
 void SearchTexts::Forget(Slot slot) {
   for (Store& store : stores_) {
-    if (slot >= store.spans.size()) continue;
     Span& span = store.spans[slot];
     if (span.length != kUnknown && span.length != kNoContent) store.garbage += span.length;
     span = Span{};

@@ -49,11 +49,9 @@ class SearchTexts {
   template <typename Make>
   Text Get(Kind kind, Slot slot, Make&& make) {
     Store& store = stores_[static_cast<std::size_t>(kind)];
-    if (slot < store.spans.size()) {
-      const Span span = store.spans[slot];
-      if (span.length == kNoContent) return std::nullopt;
-      if (span.length != kUnknown) return CellText{{store.units.data() + span.offset, span.length}, span.signature};
-    }
+    const Span span = store.spans[slot];
+    if (span.length == kNoContent) return std::nullopt;
+    if (span.length != kUnknown) return CellText{{store.units.data() + span.offset, span.length}, span.signature};
     return Keep(store, slot, make());
   }
 
@@ -81,7 +79,6 @@ class SearchTexts {
 
   std::size_t maxUnits_;
   std::array<Store, 2> stores_;
-  Slot slots_ = 0;
   std::u16string unkept_;  // the last text that was too large to keep
 };
 

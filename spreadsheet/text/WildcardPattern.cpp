@@ -1,6 +1,9 @@
 #include "WildcardPattern.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <cstring>
 
 #include "UnitSignature.h"
 #include "UpperCase.h"
@@ -21,14 +24,77 @@ struct KeepCase {
   char16_t operator()(char16_t unit) const { return unit; }
 };
 
+// Where in a block of eight units of a text a match of a plain text may
+// begin: bit i for the unit at i.  Kept apart from the forms it looks for,
+// so that the same scan serves with and without them.
+constexpr std::size_t kBlock = 8;
+
+template <typename IsStart>
+unsigned HitsOneByOne(std::u16string_view text, std::size_t at, IsStart isStart) {
+  unsigned hits = 0;
+  for (std::size_t i = 0; i < kBlock && at + i < text.size(); ++i) {
+    if (isStart(text[at + i])) hits |= 1u << i;
+  }
+  return hits;
+}
+
+// The units where a match may begin, compared eight at a time where eight
+// remain (GCC's vector types: one instruction for eight units on machines
+// that have one).
+class StartForms {
+ public:
+  explicit StartForms(const std::array<char16_t, 4>& forms)
+      : forms_(forms), lanes_{Broadcast(forms[0]), Broadcast(forms[1]), Broadcast(forms[2]), Broadcast(forms[3])} {}
+
+  unsigned Hits(std::u16string_view text, std::size_t at) const {
+    if (at + kBlock > text.size()) return HitsOneByOne(text, at, [this](char16_t unit) { return Is(unit); });
+    Lanes block;
+    std::memcpy(&block, text.data() + at, sizeof block);
+    const Lanes hit = ((block == lanes_[0]) | (block == lanes_[1]) | (block == lanes_[2]) | (block == lanes_[3])) &
+                      Lanes{1, 2, 4, 8, 16, 32, 64, 128};
+    std::uint64_t halves[2];
+    std::memcpy(halves, &hit, sizeof halves);
+    return Gathered(halves[0]) | Gathered(halves[1]);
+  }
+
+ private:
+  using Lanes = std::int16_t __attribute__((vector_size(kBlock * sizeof(char16_t))));
+  static Lanes Broadcast(char16_t unit) {
+    const auto lane = static_cast<std::int16_t>(unit);
+    return Lanes{lane, lane, lane, lane, lane, lane, lane, lane};
+  }
+  // The bits of four 16-bit lanes together.
+  static unsigned Gathered(std::uint64_t lanes) {
+    lanes |= lanes >> 32;
+    lanes |= lanes >> 16;
+    return static_cast<unsigned>(lanes & 0xFFFFu);
+  }
+  bool Is(char16_t unit) const {
+    return (unit == forms_[0]) | (unit == forms_[1]) | (unit == forms_[2]) | (unit == forms_[3]);
+  }
+
+  std::array<char16_t, 4> forms_;
+  std::array<Lanes, 4> lanes_;
+};
+
+// Without the forms (more units share the upper case than they hold): each
+// unit upper-cased and compared.
+struct FoldedStart {
+  FoldCase fold;
+  char16_t first;
+  unsigned Hits(std::u16string_view text, std::size_t at) const {
+    return HitsOneByOne(text, at, [this](char16_t unit) { return fold(unit) == first; });
+  }
+};
+
 }  // namespace
 
 WildcardPattern::WildcardPattern(std::u16string_view what, bool matchCase)
     : matchCase_(matchCase), upper_(UpperCaseTable()), whole_(Parse(what, false)), anywhere_(Parse(what, true)) {
   literal_ = std::all_of(whole_.begin(), whole_.end(), [](const Unit& unit) { return unit.piece == Piece::Literal; });
-  if (literal_) {
+  if (literal_ && !whole_.empty()) {
     for (const Unit& unit : whole_) literalText_.push_back(unit.ch);
-    if (!matchCase_ && !literalText_.empty()) FindStartForms();
+    FindStartForms();
   }
   for (const Unit& unit : whole_) {
     if (unit.piece == Piece::Literal) signature_ |= SignatureBit(upper_[unit.ch]);
@@ -38,6 +104,7 @@ WildcardPattern::WildcardPattern(std::u16string_view what, bool matchCase)
 // `anywhere` puts the pattern between two "*": a match somewhere inside.
 WildcardPattern::Units WildcardPattern::Parse(std::u16string_view what, bool anywhere) const {
   Units units;
+  units.reserve(what.size() + 2);
   const auto literal = [&](char16_t ch) { units.push_back({Piece::Literal, matchCase_ ? ch : upper_[ch]}); };
   if (anywhere) units.push_back({Piece::AnyRun});
   for (std::size_t i = 0; i < what.size(); ++i) {
@@ -57,7 +124,7 @@ WildcardPattern::Units WildcardPattern::Parse(std::u16string_view what, bool any
 }
 
 void WildcardPattern::FindStartForms() {
-  const std::u16string forms = UnitsWithUpperCase(literalText_[0]);
+  const std::u16string forms = matchCase_ ? literalText_.substr(0, 1) : UnitsWithUpperCase(literalText_[0]);
   if (forms.empty() || forms.size() > startForms_.size()) return;
   for (std::size_t i = 0; i < startForms_.size(); ++i) startForms_[i] = forms[std::min(i, forms.size() - 1)];
   startFormsKnown_ = true;
@@ -90,19 +157,22 @@ bool WildcardPattern::MatchWhole(std::u16string_view text, const Units& pattern,
   return p == pattern.size();
 }
 
-// `mayStart` tells the units where a match may begin, cheaper than folding
-// each unit; the rest of a match is compared unit by unit.
-template <typename Fold, typename MayStart>
-bool WildcardPattern::ContainsLiteral(std::u16string_view text, Fold fold, MayStart mayStart) const {
+// Block by block, the places where the literal's first unit is are tried
+// with the rest of the literal.
+template <typename Fold, typename Starts>
+bool WildcardPattern::ContainsLiteral(std::u16string_view text, Fold fold, const Starts& starts) const {
   const std::size_t length = literalText_.size();
-  if (length == 0) return true;
   if (length > text.size()) return false;
-  const std::size_t last = text.size() - length;
-  for (std::size_t at = 0; at <= last; ++at) {
-    if (!mayStart(text[at])) continue;
-    std::size_t i = 1;
-    while (i < length && fold(text[at + i]) == literalText_[i]) ++i;
-    if (i == length) return true;
+  const std::size_t places = text.size() - length + 1;  // where a match may begin
+  for (std::size_t at = 0; at < places; at += kBlock) {
+    unsigned hits = starts.Hits(text, at);
+    if (places - at < kBlock) hits &= (1u << (places - at)) - 1;
+    for (; hits != 0; hits &= hits - 1) {
+      const std::size_t start = at + static_cast<std::size_t>(std::countr_zero(hits));
+      std::size_t i = 1;
+      while (i < length && fold(text[start + i]) == literalText_[i]) ++i;
+      if (i == length) return true;
+    }
   }
   return false;
 }
@@ -121,16 +191,10 @@ bool WildcardPattern::Contains(std::u16string_view text) const {
     return matchCase_ ? MatchWhole(text, anywhere_, KeepCase{}) : MatchWhole(text, anywhere_, FoldCase{upper_});
   }
   if (literalText_.empty()) return true;
-  const char16_t first = literalText_[0];
-  if (matchCase_) return ContainsLiteral(text, KeepCase{}, [first](char16_t unit) { return unit == first; });
+  if (matchCase_) return ContainsLiteral(text, KeepCase{}, StartForms(startForms_));
   const FoldCase fold{upper_};
-  if (!startFormsKnown_) {
-    return ContainsLiteral(text, fold, [fold, first](char16_t unit) { return fold(unit) == first; });
-  }
-  const auto [a, b, c, d] = startForms_;
-  return ContainsLiteral(text, fold, [=](char16_t unit) {
-    return (unit == a) | (unit == b) | (unit == c) | (unit == d);
-  });
+  if (startFormsKnown_) return ContainsLiteral(text, fold, StartForms(startForms_));
+  return ContainsLiteral(text, fold, FoldedStart{fold, literalText_[0]});
 }
 
 bool WildcardPattern::Equals(std::u16string_view text) const {

@@ -35,8 +35,8 @@ class WildcardPattern {
   void FindStartForms();
   template <typename Fold>
   bool MatchWhole(std::u16string_view text, const Units& pattern, Fold fold) const;
-  template <typename Fold, typename MayStart>
-  bool ContainsLiteral(std::u16string_view text, Fold fold, MayStart mayStart) const;
+  template <typename Fold, typename Starts>
+  bool ContainsLiteral(std::u16string_view text, Fold fold, const Starts& starts) const;
   template <typename Fold>
   bool EqualsLiteral(std::u16string_view text, Fold fold) const;
 
@@ -46,10 +46,11 @@ class WildcardPattern {
   Units anywhere_;  // between two "*"
   bool literal_;
   std::u16string literalText_;  // the whole pattern when literal_, upper-cased unless matchCase
-  // Without regard to case: every unit of a text whose upper case is that
-  // of the literal's first unit (repeated to fill the array), so that the
-  // scan for where a match may begin needs no case mapping.  Not known when
-  // more units than that share it; the scan then maps each unit.
+  // The units of a text where a match of the literal may begin: its first
+  // unit or, without regard to case, every unit with that unit's upper case
+  // (repeated to fill the array), so that the scan for them needs no case
+  // mapping.  Not known when more units than that share the upper case; the
+  // scan then maps each unit.
   std::array<char16_t, 4> startForms_{};
   bool startFormsKnown_ = false;
   std::uint64_t signature_ = 0;

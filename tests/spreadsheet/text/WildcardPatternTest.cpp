@@ -149,7 +149,9 @@ TEST(CompiledPattern, AgreesWithTheRulesOnRandomTexts) {
     const std::u16string what = randomText(5, round % 3 != 0);
     const WildcardPattern pattern(what, matchCase);
     for (int t = 0; t < 8; ++t) {
-      const std::u16string text = randomText(9, true);
+      // Long texts too, so that the search goes through whole blocks of
+      // units and ends in a part of one.
+      const std::u16string text = randomText(t % 2 == 0 ? 9 : 40, true);
       const bool contains = ReferenceMatch(text, what, matchCase, true);
       const bool equals = ReferenceMatch(text, what, matchCase, false);
       ASSERT_EQ(pattern.Contains(text), contains) << "\"" << U8(what) << "\" in \"" << U8(text) << "\" " << matchCase;
