@@ -76,11 +76,10 @@ ole::Variant CellsObject::Find(const MemberCall& call) {
     return lookIn == xlValues ? cell.Text() : cell.Formula(FormulaStyle::A1);
   };
   const SearchTexts::Kind kind = lookIn == xlValues ? SearchTexts::Kind::Shown : SearchTexts::Kind::Formula;
-  const std::uint64_t signature = pattern.Signature();
-  const auto found =
-      lookAt == xlWhole
-          ? worksheet.FindFrom(start, kind, textOf, signature, [&](std::u16string_view text) { return pattern.Equals(text); })
-          : worksheet.FindFrom(start, kind, textOf, signature, [&](std::u16string_view text) { return pattern.Contains(text); });
+  const auto equals = [&](std::u16string_view text) { return pattern.Equals(text); };
+  const auto contains = [&](std::u16string_view text) { return pattern.Contains(text); };
+  const auto found = lookAt == xlWhole ? worksheet.FindFrom(start, kind, textOf, pattern.Signature(), equals)
+                                       : worksheet.FindFrom(start, kind, textOf, pattern.Signature(), contains);
   if (!found) return ole::Variant(ole::DispatchPtr{});
   return ole::Variant(std::make_shared<RangeObject>(CellTarget(sheet_, *found)));
 }

@@ -5,9 +5,9 @@
 // again for each row of a translation table.
 //
 // A cell is known by a slot of its own, handed out in the order the sheet
-// indexes its cells, which stays the cell's while others come and go. A
-// kept text is forgotten when what the cell shows may have changed, and made
-// again when it is next asked for.  Nothing else can change it: the
+// indexes its cells, which stays the cell's while new cells are added around
+// it.  A kept text is forgotten when what the cell shows may have changed,
+// and made again when it is next asked for.  Nothing else can change it: the
 // workbook's date system and number formats stay as they were read (a
 // format change gives the cell another, appended cell format).
 #pragma once

@@ -123,7 +123,6 @@ void Worksheet::IndexRow(pugi::xml_node row, int number, std::size_t sharedStrin
     indexed.cells.push_back(IndexedCell{pos.column, searchTexts_.AddSlot(), cell});
     previous = pos.column;
   }
-  cellCount_ += indexed.cells.size();
   rows_.push_back(std::move(indexed));
 }
 
@@ -235,7 +234,6 @@ pugi::xml_node Worksheet::RequireCell(CellPos pos) {
     node.append_attribute("s") = style->c_str();
   }
   row.cells.insert(at, IndexedCell{pos.column, searchTexts_.AddSlot(), node});
-  ++cellCount_;
   cellsAdded_ = true;
   if (const ArrayFormula* array = ArrayFormulaCovering(pos)) arrayMembers_.emplace(pos, array->master);
   return node;

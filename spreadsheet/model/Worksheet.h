@@ -1,7 +1,8 @@
 // One worksheet: its part's DOM, edited in place, and an index of its cells
 // in row order that the lookups and the search walk instead of the DOM.
 // The index holds every <c> element; a cell "has content" when it holds a
-// value, a formula or an inline string.
+// value, a formula or an inline string.  The texts the search compares are
+// kept from one search to the next (SearchTexts).
 #pragma once
 
 #include <algorithm>
@@ -133,7 +134,6 @@ class Worksheet {
   std::u16string name_;
   bool hidden_;
   std::vector<IndexedRow> rows_;
-  std::size_t cellCount_ = 0;
   std::map<int, SharedFormula> sharedFormulas_;
   // Array formulas of more than one cell by their first cell, and the cells
   // of the sheet inside them (a one-cell array formula is the cell's own

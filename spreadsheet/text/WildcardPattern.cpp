@@ -24,11 +24,12 @@ struct KeepCase {
   char16_t operator()(char16_t unit) const { return unit; }
 };
 
-// Where in a block of eight units of a text a match of a plain text may
-// begin: bit i for the unit at i.  Kept apart from the forms it looks for,
-// so that the same scan serves with and without them.
+// The scan for where a plain text's match may begin goes by blocks of
+// eight units; a block's hits have bit i set when a match may begin at its
+// unit i.
 constexpr std::size_t kBlock = 8;
 
+// The hits of a block unit by unit (also of a shorter one at the text's end).
 template <typename IsStart>
 unsigned HitsOneByOne(std::u16string_view text, std::size_t at, IsStart isStart) {
   unsigned hits = 0;

@@ -44,7 +44,7 @@ class WildcardPattern {
   const char16_t* upper_;  // the upper case of every unit
   Units whole_;
   Units anywhere_;  // between two "*"
-  bool literal_;
+  bool literal_ = false;
   std::u16string literalText_;  // the whole pattern when literal_, upper-cased unless matchCase
   // The units of a text where a match of the literal may begin: its first
   // unit or, without regard to case, every unit with that unit's upper case
