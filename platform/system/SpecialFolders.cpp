@@ -1,86 +1,83 @@
 #include "SpecialFolders.h"
 
 #include <pwd.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
-
-#include "LastError.h"
+#include <vector>
 
 namespace win {
 
 namespace {
 
-std::string Environment(const char* name) {
-  const char* value = std::getenv(name);
-  return value != nullptr ? value : "";
+std::string WithoutTrailingSlash(std::string path) {
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  return path;
+}
+
+// The rule of the XDG base directories, applied to every variable here: an
+// empty or relative value counts as unset, so a stray value cannot move a
+// folder relative to whatever the current folder happens to be.
+std::string FolderFromEnvironment(const char* variable, const std::string& fallback) {
+  const char* value = std::getenv(variable);
+  if (value != nullptr && value[0] == '/') return WithoutTrailingSlash(value);
+  return fallback;
 }
 
 std::string HomeFolder() {
-  std::string home = Environment("HOME");
-  if (!home.empty()) return home;
-  const passwd* entry = ::getpwuid(::getuid());
-  return entry != nullptr && entry->pw_dir != nullptr ? entry->pw_dir : "";
+  const char* home = std::getenv("HOME");
+  if (home != nullptr && home[0] == '/') return WithoutTrailingSlash(home);
+  const long suggested = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+  std::vector<char> buffer(suggested > 0 ? static_cast<std::size_t>(suggested) : 16384);
+  passwd entry{};
+  passwd* found = nullptr;
+  if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 &&
+      found != nullptr && found->pw_dir != nullptr && found->pw_dir[0] == '/') {
+    return WithoutTrailingSlash(found->pw_dir);
+  }
+  return "/";
 }
 
-std::string WithoutTrailingSlash(std::string folder) {
-  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
-  return folder;
+bool FolderPath(int csidl, std::string& path) {
+  switch (csidl) {
+    case CSIDL_PROGRAM_FILES:
+      path = FolderFromEnvironment("ORVANTA_PROGRAM_FILES", "/opt");
+      return true;
+    case CSIDL_APPDATA:
+      path = FolderFromEnvironment("XDG_CONFIG_HOME", HomeFolder() + "/.config");
+      return true;
+    default:
+      return false;
+  }
 }
 
-// Relative values are ignored, as the desktop's base-directory rules say.
-std::string ApplicationDataFolder() {
-  const std::string configured = Environment("XDG_CONFIG_HOME");
-  if (!configured.empty() && configured.front() == '/') return configured;
-  const std::string home = HomeFolder();
-  return home.empty() ? std::string() : home + "/.config";
-}
-
-std::string ProgramFilesFolder() {
-  const std::string configured = Environment("ORVANTA_PROGRAM_FILES");
-  return configured.empty() ? std::string("/opt") : configured;
-}
-
-bool IsFolder(const std::string& path) {
-  struct stat st {};
-  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+bool FolderIsThere(const std::string& path, bool create) {
+  std::error_code error;
+  if (std::filesystem::is_directory(path, error)) return true;
+  if (!create) return false;
+  std::filesystem::create_directories(path, error);
+  return std::filesystem::is_directory(path, error);
 }
 
 }  // namespace
 
 bool SHGetSpecialFolderPath(int csidl, std::string& path, bool create) {
   std::string folder;
-  if (csidl == CSIDL_APPDATA) folder = ApplicationDataFolder();
-  else if (csidl == CSIDL_PROGRAM_FILES) folder = ProgramFilesFolder();
-  if (folder.empty()) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return false;
-  }
-  folder = WithoutTrailingSlash(folder);
-  if (!IsFolder(folder)) {
-    std::error_code error;
-    if (!create || !std::filesystem::create_directories(folder, error) || !IsFolder(folder)) {
-      SetLastError(error ? ErrorFromErrno(error.value()) : ERROR_PATH_NOT_FOUND);
-      return false;
-    }
-  }
+  if (!FolderPath(csidl, folder) || !FolderIsThere(folder, create)) return false;
   path = folder;
   return true;
 }
 
 std::string GetTempPath() {
-  const std::string configured = Environment("TMPDIR");
-  const std::string folder = WithoutTrailingSlash(configured.empty() ? "/tmp" : configured);
-  return folder == "/" ? folder : folder + '/';
+  const std::string folder = FolderFromEnvironment("TMPDIR", "/tmp");
+  return folder == "/" ? folder : folder + "/";
 }
 
 std::string GetProgramFileName() {
   std::error_code error;
-  const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
-  return error ? std::string() : program.string();
+  return std::filesystem::read_symlink("/proc/self/exe", error).string();
 }
 
 }  // namespace win

@@ -1,0 +1,180 @@
+#include "Mutex.h"
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstddef>
+#include <cstring>
+#include <map>
+#include <mutex>
+
+#include "LastError.h"
+#include "WinTypes.h"
+
+namespace win {
+
+// The socket that holds a name for this process; shared by every handle of
+// the process that created or opened the name.
+struct HeldMutexName {
+  HeldMutexName(std::string heldName, int heldSocket)
+      : name(std::move(heldName)), socket(heldSocket) {}
+  ~HeldMutexName();
+  HeldMutexName(const HeldMutexName&) = delete;
+  HeldMutexName& operator=(const HeldMutexName&) = delete;
+
+  std::string name;
+  int socket;
+};
+
+namespace {
+
+// Keeps the names apart from every other program's abstract sockets.
+constexpr char kNamePrefix[] = "orvanta-mutex:";
+
+// Names this process holds, so that a second create or an open of one of
+// them shares it, as a second handle to the same Windows object would.
+struct HeldNames {
+  std::mutex lock;
+  std::map<std::string, std::weak_ptr<HeldMutexName>> names;
+};
+
+HeldNames& Held() {
+  static HeldNames held;
+  return held;
+}
+
+struct SocketAddress {
+  sockaddr_un address{};
+  socklen_t length = 0;
+};
+
+SocketAddress AbstractAddress(const std::string& name) {
+  SocketAddress result;
+  result.address.sun_family = AF_UNIX;
+  // A leading zero byte puts the name in the abstract namespace: no file,
+  // and the kernel drops it when the last socket bound to it closes.
+  char* path = result.address.sun_path;
+  const std::size_t prefixLength = sizeof kNamePrefix - 1;
+  std::memcpy(path + 1, kNamePrefix, prefixLength);
+  std::memcpy(path + 1 + prefixLength, name.data(), name.size());
+  result.length =
+      static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + prefixLength + name.size());
+  return result;
+}
+
+int NewSocket() {
+  // Close-on-exec: a program started from here (the elevated copy above
+  // all) must not inherit the name and keep it alive after we end.
+  return ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+}
+
+bool NameTooLong(const std::string& name) {
+  if (name.size() <= MAX_MUTEX_NAME) return false;
+  SetLastError(ERROR_FILENAME_EXCED_RANGE);
+  return true;
+}
+
+std::shared_ptr<HeldMutexName> HeldLocked(HeldNames& held, const std::string& name) {
+  const auto found = held.names.find(name);
+  return found == held.names.end() ? nullptr : found->second.lock();
+}
+
+// Whether some live process has the name bound: a datagram connect reaches
+// a bound socket without disturbing it, and is refused when none is bound.
+bool NameExistsElsewhere(const std::string& name, DWORD& error) {
+  const int probe = NewSocket();
+  if (probe < 0) {
+    error = SetLastErrorFromErrno();
+    return false;
+  }
+  const SocketAddress address = AbstractAddress(name);
+  const bool connected =
+      ::connect(probe, reinterpret_cast<const sockaddr*>(&address.address), address.length) == 0;
+  const int saved = errno;
+  ::close(probe);
+  if (connected) return true;
+  error = saved == ECONNREFUSED ? ERROR_FILE_NOT_FOUND : ErrorFromErrno(saved);
+  return false;
+}
+
+}  // namespace
+
+HeldMutexName::~HeldMutexName() {
+  ::close(socket);
+  HeldNames& held = Held();
+  std::lock_guard guard(held.lock);
+  const auto found = held.names.find(name);
+  // A newer holder of the same name may have taken the slot meanwhile.
+  if (found != held.names.end() && found->second.expired()) held.names.erase(found);
+}
+
+void MutexHandle::Close() {
+  valid_ = false;
+  name_.reset();
+}
+
+MutexHandle CreateMutex(const std::string& name) {
+  if (name.empty()) {
+    SetLastError(ERROR_SUCCESS);
+    return MutexHandle(nullptr);
+  }
+  if (NameTooLong(name)) return MutexHandle();
+  HeldNames& held = Held();
+  std::lock_guard guard(held.lock);
+  if (auto shared = HeldLocked(held, name)) {
+    SetLastError(ERROR_ALREADY_EXISTS);
+    return MutexHandle(std::move(shared));
+  }
+  const int socket = NewSocket();
+  if (socket < 0) {
+    SetLastErrorFromErrno();
+    return MutexHandle();
+  }
+  const SocketAddress address = AbstractAddress(name);
+  if (::bind(socket, reinterpret_cast<const sockaddr*>(&address.address), address.length) != 0) {
+    const int saved = errno;
+    ::close(socket);
+    if (saved == EADDRINUSE) {
+      SetLastError(ERROR_ALREADY_EXISTS);
+      return MutexHandle(nullptr);
+    }
+    SetLastError(ErrorFromErrno(saved));
+    return MutexHandle();
+  }
+  auto created = std::make_shared<HeldMutexName>(name, socket);
+  held.names[name] = created;
+  SetLastError(ERROR_SUCCESS);
+  return MutexHandle(std::move(created));
+}
+
+MutexHandle OpenMutex(const std::string& name) {
+  if (name.empty()) {
+    SetLastError(ERROR_FILE_NOT_FOUND);
+    return MutexHandle();
+  }
+  if (NameTooLong(name)) return MutexHandle();
+  HeldNames& held = Held();
+  std::lock_guard guard(held.lock);
+  if (auto shared = HeldLocked(held, name)) {
+    SetLastError(ERROR_SUCCESS);
+    return MutexHandle(std::move(shared));
+  }
+  DWORD error = ERROR_SUCCESS;
+  if (!NameExistsElsewhere(name, error)) {
+    SetLastError(error);
+    return MutexHandle();
+  }
+  SetLastError(ERROR_SUCCESS);
+  return MutexHandle(nullptr);
+}
+
+bool CloseHandle(MutexHandle& mutex) {
+  const bool wasValid = mutex.IsValid();
+  mutex.Close();
+  if (!wasValid) SetLastError(ERROR_INVALID_HANDLE);
+  return wasValid;
+}
+
+}  // namespace win
