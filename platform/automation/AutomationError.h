@@ -16,6 +16,7 @@ inline constexpr HRESULT Hr(std::uint32_t code) { return static_cast<HRESULT>(co
 inline constexpr HRESULT S_OK = 0;
 inline constexpr HRESULT S_FALSE = 1;
 inline constexpr HRESULT E_NOTIMPL = Hr(0x80004001u);
+inline constexpr HRESULT E_NOINTERFACE = Hr(0x80004002u);
 inline constexpr HRESULT E_FAIL = Hr(0x80004005u);
 inline constexpr HRESULT E_OUTOFMEMORY = Hr(0x8007000Eu);
 inline constexpr HRESULT E_INVALIDARG = Hr(0x80070057u);
@@ -36,6 +37,11 @@ inline constexpr HRESULT CO_E_ERRORINDLL = Hr(0x800401F9u);
 inline constexpr HRESULT REGDB_E_READREGDB = Hr(0x80040150u);
 inline constexpr HRESULT REGDB_E_CLASSNOTREG = Hr(0x80040154u);
 inline constexpr HRESULT CLASS_E_CLASSNOTAVAILABLE = Hr(0x80040111u);
+
+// The HRESULT that carries a Windows system error code.
+inline constexpr HRESULT HResultFromWin32(win::DWORD error) {
+  return error == 0 ? S_OK : Hr((error & 0xFFFFu) | 0x80070000u);
+}
 
 class AutomationError : public std::runtime_error {
  public:

@@ -24,13 +24,21 @@ using ServerEntryPoint = HRESULT (*)(const char* clsid, DispatchPtr* object);
 // Raises AutomationError: CO_E_NOTINITIALIZED, CO_E_CLASSSTRING for an
 // unknown ProgID, REGDB_E_CLASSNOTREG when the class has no server,
 // CO_E_DLLNOTFOUND / CO_E_ERRORINDLL when the server cannot be loaded, or
-// the server's own failure.
+// the server's own failure.  The server path must be absolute, and a
+// library that other users could change (writable by all, or owned by
+// someone other than root and this user) is refused with E_ACCESSDENIED.
+// A loaded server stays loaded until the process ends.
 Variant CreateOleObject(std::string_view progId);
 
-// The class id registered for a ProgID; CO_E_CLASSSTRING when there is none.
+// Whether the text has the form of a class id: {XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}.
+bool IsClassIdText(std::string_view clsid);
+
+// The class id registered for a ProgID; CO_E_CLASSSTRING when there is none,
+// REGDB_E_READREGDB when the registry cannot be read.
 HRESULT CLSIDFromProgID(std::string_view progId, std::string& clsid);
 // The ProgID registered for a class id; REGDB_E_CLASSNOTREG when the class is
-// not registered, REGDB_E_READREGDB when the registry cannot be read.
+// not registered, REGDB_E_READREGDB when the registry cannot be read,
+// CO_E_CLASSSTRING when the text is no class id.
 HRESULT ProgIDFromCLSID(std::string_view clsid, std::u16string& progId);
 
 }  // namespace ole

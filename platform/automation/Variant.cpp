@@ -193,9 +193,11 @@ DateParts DecodeDate(double days) {
   double fraction = std::fabs(days - whole);
   auto ms = static_cast<std::int64_t>(std::llround(fraction * 86400000.0));
   auto dayNumber = static_cast<std::int64_t>(whole);
-  if (ms >= 86400000) {  // rounding carried into the next day
+  // Rounding carried into the next midnight, which lies forward in time
+  // also for a negative day number (its time counts forward too).
+  if (ms >= 86400000) {
     ms -= 86400000;
-    dayNumber += days < 0 ? -1 : 1;
+    ++dayNumber;
   }
   CivilFromDays(dayNumber - kDaysFrom1899To1970, parts.year, parts.month, parts.day);
   parts.hour = static_cast<int>(ms / 3600000);

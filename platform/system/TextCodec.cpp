@@ -43,6 +43,21 @@ std::string MapUtf8(std::string_view text, Map map) {
   return out;
 }
 
+// Qt leaves a character unchanged when its full case mapping is more than
+// one character, even where Unicode gives it a simple one-to-one mapping
+// as well: the capital I with a dot lowers to "i", and the Greek small
+// letters with a subscript iota raise to their capitals with it.
+char32_t SimpleUpperHiddenByQt(char32_t ch) {
+  if ((ch >= 0x1F80 && ch <= 0x1F87) || (ch >= 0x1F90 && ch <= 0x1F97) ||
+      (ch >= 0x1FA0 && ch <= 0x1FA7)) {
+    return ch + 8;
+  }
+  if (ch == 0x1FB3 || ch == 0x1FC3 || ch == 0x1FF3) return ch + 9;
+  return ch;
+}
+
+char32_t SimpleLowerHiddenByQt(char32_t ch) { return ch == 0x0130 ? U'i' : ch; }
+
 }  // namespace
 
 char32_t DecodeUtf8(std::string_view text, std::size_t& pos) {
@@ -140,16 +155,23 @@ std::string Utf16ToUtf8(std::u16string_view text) {
 
 char16_t CharUpper(char16_t ch) {
   if (ch >= 0xD800 && ch <= 0xDFFF) return ch;
-  return static_cast<char16_t>(QChar::toUpper(static_cast<char32_t>(ch)));
+  return static_cast<char16_t>(CharUpper(static_cast<char32_t>(ch)));
 }
 
 char16_t CharLower(char16_t ch) {
   if (ch >= 0xD800 && ch <= 0xDFFF) return ch;
-  return static_cast<char16_t>(QChar::toLower(static_cast<char32_t>(ch)));
+  return static_cast<char16_t>(CharLower(static_cast<char32_t>(ch)));
 }
 
-char32_t CharUpper(char32_t ch) { return QChar::toUpper(ch); }
-char32_t CharLower(char32_t ch) { return QChar::toLower(ch); }
+char32_t CharUpper(char32_t ch) {
+  const char32_t mapped = QChar::toUpper(ch);
+  return mapped == ch ? SimpleUpperHiddenByQt(ch) : mapped;
+}
+
+char32_t CharLower(char32_t ch) {
+  const char32_t mapped = QChar::toLower(ch);
+  return mapped == ch ? SimpleLowerHiddenByQt(ch) : mapped;
+}
 
 std::string AnsiUpperCase(std::string_view text) {
   return MapUtf8(text, [](char32_t ch) { return CharUpper(ch); });

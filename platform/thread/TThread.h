@@ -24,8 +24,14 @@ enum class TThreadPriority { tpIdle, tpLowest, tpLower, tpNormal, tpHigher, tpHi
 
 class TThread {
  public:
+  // With createSuspended false the thread starts inside this constructor,
+  // before a derived class is constructed, and could call Execute on an
+  // object that does not exist yet: a derived class creates it suspended
+  // and calls Start at the end of its own constructor instead.
   explicit TThread(bool createSuspended);
-  // Terminates and waits for a thread that still runs.
+  // Terminates and waits for a thread that still runs.  A derived class
+  // whose Execute uses its own members stops the thread in its own
+  // destructor (Terminate, WaitFor), since they are gone before this runs.
   virtual ~TThread();
   TThread(const TThread&) = delete;
   TThread& operator=(const TThread&) = delete;

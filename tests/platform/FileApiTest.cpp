@@ -1,0 +1,273 @@
+#include "system/FileApi.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "FileFixtures.h"
+#include "system/LastError.h"
+
+namespace {
+
+using namespace win;
+using fixtures::ReadBytes;
+using fixtures::WriteBytes;
+
+class FileApiTest : public ::testing::Test {
+ protected:
+  fixtures::TempFolder temp;
+  std::string file = (temp / "data.bin");
+
+  FileHandle Open(const std::string& name, DWORD access, DWORD share, DWORD disposition) {
+    return CreateFile(name, access, share, disposition, FILE_ATTRIBUTE_NORMAL);
+  }
+};
+
+TEST_F(FileApiTest, AttributesOfFilesAndFolders) {
+  WriteBytes(file, "x");
+  EXPECT_EQ(GetFileAttributes(temp.Path()) & FILE_ATTRIBUTE_DIRECTORY, FILE_ATTRIBUTE_DIRECTORY);
+  const DWORD attributes = GetFileAttributes(file);
+  EXPECT_EQ(attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY), 0u);
+
+  ASSERT_EQ(::chmod(file.c_str(), 0444), 0);
+  EXPECT_EQ(GetFileAttributes(file) & FILE_ATTRIBUTE_READONLY, FILE_ATTRIBUTE_READONLY);
+  ASSERT_TRUE(SetFileAttributes(file, FILE_ATTRIBUTE_NORMAL));
+  EXPECT_EQ(GetFileAttributes(file) & FILE_ATTRIBUTE_READONLY, 0u);
+  ASSERT_TRUE(SetFileAttributes(file, FILE_ATTRIBUTE_READONLY));
+  struct stat st {};
+  ASSERT_EQ(::stat(file.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0222, 0u);
+}
+
+TEST_F(FileApiTest, MissingNamesTellAFileFromAFolderOnTheWay) {
+  struct Case {
+    std::string name;
+    DWORD error;
+  };
+  WriteBytes(file, "x");
+  const Case cases[] = {
+      {(temp / "missing.txt"), ERROR_FILE_NOT_FOUND},
+      {(temp / "no/such/folder.txt"), ERROR_PATH_NOT_FOUND},
+      {file + "/below-a-file", ERROR_PATH_NOT_FOUND},
+      {"", ERROR_PATH_NOT_FOUND},
+  };
+  for (const Case& c : cases) {
+    SetLastError(0);
+    EXPECT_EQ(GetFileAttributes(c.name), INVALID_FILE_ATTRIBUTES) << c.name;
+    EXPECT_EQ(GetLastError(), c.error) << c.name;
+    SetLastError(0);
+    EXPECT_FALSE(Open(c.name, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING).IsValid()) << c.name;
+    EXPECT_EQ(GetLastError(), c.error) << c.name;
+  }
+}
+
+TEST_F(FileApiTest, ReadOnlyFileRefusesEveryWriteOpenEvenForRoot) {
+  WriteBytes(file, "keep");
+  ASSERT_EQ(::chmod(file.c_str(), 0444), 0);
+  for (DWORD disposition : {OPEN_EXISTING, OPEN_ALWAYS, CREATE_ALWAYS, TRUNCATE_EXISTING}) {
+    SetLastError(0);
+    EXPECT_FALSE(Open(file, GENERIC_WRITE, FILE_SHARE_READ, disposition).IsValid()) << disposition;
+    EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED) << disposition;
+  }
+  // Truncating needs write rights even when only read access is asked for.
+  EXPECT_FALSE(Open(file, GENERIC_READ, FILE_SHARE_READ, CREATE_ALWAYS).IsValid());
+  EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+  EXPECT_TRUE(Open(file, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING).IsValid());
+  EXPECT_EQ(ReadBytes(file), "keep");
+}
+
+TEST_F(FileApiTest, DispositionsAndTheirLastErrors) {
+  struct Case {
+    const char* what;
+    bool exists;
+    DWORD disposition;
+    bool opens;
+    DWORD error;
+    const char* contentAfter;  // nullptr: no file afterwards
+  };
+  const Case cases[] = {
+      {"create new, missing", false, CREATE_NEW, true, ERROR_SUCCESS, ""},
+      {"create new, existing", true, CREATE_NEW, false, ERROR_FILE_EXISTS, "old"},
+      {"create always, missing", false, CREATE_ALWAYS, true, ERROR_SUCCESS, ""},
+      {"create always, existing", true, CREATE_ALWAYS, true, ERROR_ALREADY_EXISTS, ""},
+      {"open existing, missing", false, OPEN_EXISTING, false, ERROR_FILE_NOT_FOUND, nullptr},
+      {"open existing, existing", true, OPEN_EXISTING, true, ERROR_SUCCESS, "old"},
+      {"open always, missing", false, OPEN_ALWAYS, true, ERROR_SUCCESS, ""},
+      {"open always, existing", true, OPEN_ALWAYS, true, ERROR_ALREADY_EXISTS, "old"},
+      {"truncate, missing", false, TRUNCATE_EXISTING, false, ERROR_FILE_NOT_FOUND, nullptr},
+      {"truncate, existing", true, TRUNCATE_EXISTING, true, ERROR_SUCCESS, ""},
+  };
+  for (const Case& c : cases) {
+    ::unlink(file.c_str());
+    if (c.exists) WriteBytes(file, "old");
+    SetLastError(12345);
+    FileHandle handle = Open(file, GENERIC_READ | GENERIC_WRITE, 0, c.disposition);
+    EXPECT_EQ(handle.IsValid(), c.opens) << c.what;
+    EXPECT_EQ(GetLastError(), c.error) << c.what;
+    handle.Close();
+    EXPECT_EQ(::access(file.c_str(), F_OK) == 0, c.contentAfter != nullptr) << c.what;
+    if (c.contentAfter) {
+      EXPECT_EQ(ReadBytes(file), c.contentAfter) << c.what;
+    }
+  }
+  EXPECT_FALSE(Open(file, GENERIC_READ, 0, 0).IsValid());
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+}
+
+TEST_F(FileApiTest, FolderCannotBeOpenedAsAFile) {
+  EXPECT_FALSE(Open(temp.Path(), GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING).IsValid());
+  EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+}
+
+TEST_F(FileApiTest, ReadWriteSeekAndSize) {
+  FileHandle handle = Open(file, GENERIC_READ | GENERIC_WRITE, 0, CREATE_ALWAYS);
+  ASSERT_TRUE(handle.IsValid());
+  DWORD done = 0;
+  ASSERT_TRUE(WriteFile(handle, "hello world", 11, done));
+  EXPECT_EQ(done, 11u);
+  std::int64_t position = -1;
+  ASSERT_TRUE(SetFilePointerEx(handle, 6, FILE_BEGIN, &position));
+  EXPECT_EQ(position, 6);
+  char buffer[16] = {};
+  ASSERT_TRUE(ReadFile(handle, buffer, sizeof buffer, done));
+  EXPECT_EQ(std::string(buffer, done), "world");  // end of file: fewer bytes, no failure
+  ASSERT_TRUE(ReadFile(handle, buffer, sizeof buffer, done));
+  EXPECT_EQ(done, 0u);
+  ASSERT_TRUE(SetFilePointerEx(handle, -5, FILE_END, &position));
+  EXPECT_EQ(position, 6);
+  DWORD high = 99;
+  EXPECT_EQ(GetFileSize(handle, &high), 11u);
+  EXPECT_EQ(high, 0u);
+  EXPECT_TRUE(CloseHandle(handle));
+  EXPECT_FALSE(CloseHandle(handle));
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+  EXPECT_FALSE(ReadFile(handle, buffer, 1, done));
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+}
+
+TEST_F(FileApiTest, SizesBeyondFourGibibytes) {
+  WriteBytes(file, "");
+  constexpr std::int64_t kSize = 5LL << 30;
+  ASSERT_EQ(::truncate(file.c_str(), kSize), 0);  // sparse: takes no room
+  FileHandle handle = Open(file, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING);
+  ASSERT_TRUE(handle.IsValid());
+  DWORD high = 0;
+  const DWORD low = GetFileSize(handle, &high);
+  EXPECT_EQ(high, 1u);
+  EXPECT_EQ(low, 1u << 30);
+  EXPECT_EQ((static_cast<std::int64_t>(high) << 32) + low, kSize);
+}
+
+TEST_F(FileApiTest, ShareModesHoldAcrossProcesses) {
+  WriteBytes(file, "shared");
+  struct Case {
+    const char* what;
+    DWORD heldShare;
+    DWORD openShare;
+    bool opens;
+  };
+  const Case cases[] = {
+      {"held without sharing, opened with sharing", 0, FILE_SHARE_READ | FILE_SHARE_WRITE, false},
+      {"held without sharing, opened without sharing", 0, 0, false},
+      {"held with sharing, opened with sharing", FILE_SHARE_READ, FILE_SHARE_READ, true},
+      {"held with sharing, opened without sharing", FILE_SHARE_READ | FILE_SHARE_WRITE, 0, false},
+  };
+  for (const Case& c : cases) {
+    fixtures::FileHolder holder(file, GENERIC_READ, c.heldShare);
+    ASSERT_TRUE(holder.Opened()) << c.what;
+    SetLastError(0);
+    FileHandle handle = Open(file, GENERIC_READ | GENERIC_WRITE, c.openShare, OPEN_EXISTING);
+    EXPECT_EQ(handle.IsValid(), c.opens) << c.what;
+    EXPECT_EQ(GetLastError(), c.opens ? ERROR_SUCCESS : ERROR_SHARING_VIOLATION) << c.what;
+  }
+  // Once the holder is gone the file opens without sharing again.
+  EXPECT_TRUE(Open(file, GENERIC_READ | GENERIC_WRITE, 0, OPEN_EXISTING).IsValid());
+}
+
+TEST_F(FileApiTest, RefusedOpenDoesNotTruncateAHeldFile) {
+  WriteBytes(file, "precious");
+  fixtures::FileHolder holder(file, GENERIC_READ, 0);
+  ASSERT_TRUE(holder.Opened());
+  EXPECT_FALSE(Open(file, GENERIC_WRITE, FILE_SHARE_READ, CREATE_ALWAYS).IsValid());
+  EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
+  EXPECT_EQ(ReadBytes(file), "precious");
+}
+
+TEST_F(FileApiTest, OneProcessHoldingAFileExclusivelyRefusesItself) {
+  WriteBytes(file, "x");
+  FileHandle first = Open(file, GENERIC_READ | GENERIC_WRITE, 0, OPEN_EXISTING);
+  ASSERT_TRUE(first.IsValid());
+  EXPECT_FALSE(Open(file, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING).IsValid());
+  EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
+}
+
+TEST_F(FileApiTest, UnprivilegedUserGetsAccessDenied) {
+  WriteBytes(file, "root's");
+  const std::string inFolder = (temp / "new.txt");
+  const std::string existing = file;
+  const int result = fixtures::RunAsNobody([&] {
+    if (CreateFile(inFolder, GENERIC_WRITE, 0, CREATE_NEW, FILE_ATTRIBUTE_NORMAL).IsValid()) return 1;
+    if (GetLastError() != ERROR_ACCESS_DENIED) return 2;
+    if (CreateFile(existing, GENERIC_WRITE, 0, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL).IsValid()) {
+      return 3;
+    }
+    if (GetLastError() != ERROR_ACCESS_DENIED) return 4;
+    if (!CreateFile(existing, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING, 0).IsValid()) return 5;
+    if (DeleteFile(existing) || GetLastError() != ERROR_ACCESS_DENIED) return 6;
+    return 0;
+  });
+  EXPECT_EQ(result, 0);
+}
+
+TEST_F(FileApiTest, FolderOperationsAndTheirErrors) {
+  const std::string folder = (temp / "sub");
+  ASSERT_TRUE(CreateDirectory(folder));
+  EXPECT_FALSE(CreateDirectory(folder));
+  EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
+  EXPECT_FALSE(CreateDirectory((temp / "no/such")));
+  EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
+  WriteBytes(folder + "/inside", "x");
+  EXPECT_FALSE(RemoveDirectory(folder));
+  EXPECT_EQ(GetLastError(), ERROR_DIR_NOT_EMPTY);
+  EXPECT_FALSE(DeleteFile(folder));
+  EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+  EXPECT_TRUE(DeleteFile(folder + "/inside"));
+  EXPECT_FALSE(DeleteFile(folder + "/inside"));
+  EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+  EXPECT_TRUE(RemoveDirectory(folder));
+}
+
+TEST_F(FileApiTest, MoveFileReplacesOnlyWhenAsked) {
+  const std::string other = (temp / "other.bin");
+  WriteBytes(file, "from");
+  WriteBytes(other, "to");
+  EXPECT_FALSE(MoveFile(file, other));
+  EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
+  EXPECT_EQ(ReadBytes(other), "to");
+  EXPECT_TRUE(MoveFile(file, other, true));
+  EXPECT_EQ(ReadBytes(other), "from");
+  EXPECT_FALSE(MoveFile(file, (temp / "third")));
+  EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+}
+
+TEST(LastError, IsKeptPerThread) {
+  SetLastError(ERROR_SHARING_VIOLATION);
+  DWORD seenByOther = 99;
+  std::thread([&] {
+    seenByOther = GetLastError();
+    SetLastError(ERROR_DISK_FULL);
+  }).join();
+  EXPECT_EQ(seenByOther, ERROR_SUCCESS);
+  EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
+}
+
+TEST(LastError, ErrnoValuesMapToWindowsCodes) {
+  EXPECT_EQ(ErrorFromErrno(ENOENT), ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(ErrorFromErrno(EACCES), ERROR_ACCESS_DENIED);
+  EXPECT_EQ(ErrorFromErrno(EROFS), ERROR_ACCESS_DENIED);
+  EXPECT_EQ(ErrorFromErrno(EEXIST), ERROR_ALREADY_EXISTS);
+  EXPECT_EQ(ErrorFromErrno(ENOSPC), ERROR_DISK_FULL);
+  EXPECT_EQ(ErrorFromErrno(EWOULDBLOCK), ERROR_SHARING_VIOLATION);
+}
+
+}  // namespace
