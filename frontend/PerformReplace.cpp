@@ -38,6 +38,10 @@ bool IsFolder(std::int32_t attributes) {
 
 }  // namespace
 
+TReplacer::TReplacer(bool CreateSuspended) : vcl::TThread(true) {
+  if (!CreateSuspended) Resume();
+}
+
 TReplacer::~TReplacer() {
   // Execute works on this object's fields: it must end before they go.
   if (!Finished()) {

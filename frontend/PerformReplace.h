@@ -33,7 +33,9 @@ enum TReplacerState : std::int32_t {
 
 class TReplacer : public vcl::TThread {
  public:
-  explicit TReplacer(bool CreateSuspended) : vcl::TThread(CreateSuspended) {}
+  // Not suspended: starts once this object is whole.
+  explicit TReplacer(bool CreateSuspended);
+  // Stops a thread that still runs before the fields it works on go.
   ~TReplacer() override;
 
   // True when the full path, folder included, fits "*.xls;*.xlsx".
