@@ -111,6 +111,8 @@ void TMSExcelFennick::CloseTable() {
 std::int32_t TMSExcelFennick::ProcessFile(const std::string& FileName) {
   FStep = psStart;
   FReplaceCount = 0;
+  // A file that is not there has no size, whatever the file before it had.
+  FFileSize = -1;
   if (!IsExistingFile(FileName)) return rcFailed;
   FFileSize = GetFileSize64(FileName);
   if (!CanOpenExclusive(FileName)) return rcProtected;

@@ -130,9 +130,11 @@ TEST_F(PipelineWithoutSpreadsheet, TableAndDocumentsCannotBeStarted) {
 TEST_F(PipelineWithoutSpreadsheet, MissingFileAndFolderFailAtTheFirstStep) {
   for (const std::string& path : {folder_ / "missing.xlsx", folder_.Path()}) {
     engine_.FReplaceCount = 7;
+    engine_.FFileSize = 1234;  // the file before it
     EXPECT_EQ(engine_.ProcessFile(path), rcFailed) << path;
     EXPECT_EQ(engine_.FStep, psStart);
     EXPECT_EQ(engine_.FReplaceCount, 0);
+    EXPECT_EQ(engine_.FFileSize, -1);
   }
 }
 
