@@ -1,0 +1,91 @@
+#include "CellsObject.h"
+
+#include <memory>
+
+#include "MemberCall.h"
+#include "RangeObject.h"
+#include "SpreadsheetError.h"
+#include "model/Workbook.h"
+#include "model/Worksheet.h"
+#include "package/PackageLimits.h"
+#include "text/ExcelWildcard.h"
+
+namespace sheet {
+
+namespace {
+
+// Excel's constants for the search's arguments.
+constexpr std::int32_t xlValues = -4163;
+constexpr std::int32_t xlFormulas = -4123;
+constexpr std::int32_t xlWhole = 1;
+constexpr std::int32_t xlPart = 2;
+constexpr std::int32_t xlByRows = 1;
+constexpr std::int32_t xlNext = 1;
+constexpr std::size_t kMaxSearchText = 255;
+
+std::int32_t OptionalInt(const MemberCall& call, std::size_t index, std::int32_t otherwise) {
+  const ole::Variant* argument = call.Argument(index);
+  return argument ? argument->ToInt32() : otherwise;
+}
+
+CellPos PositionOf(const ole::Variant& range) {
+  if (!range.IsDispatch()) Fail(ole::DISP_E_TYPEMISMATCH, "Find: After must be a cell");
+  return CellPos{range.Get("Row").ToInt32(), range.Get("Column").ToInt32()};
+}
+
+}  // namespace
+
+CellsObject::CellsObject(SheetTarget sheet) : sheet_(std::move(sheet)) {}
+
+ole::Variant CellsObject::Item(const MemberCall& call) {
+  call.RequireGet();
+  const CellPos pos{call.RequiredArgument(0).ToInt32(), call.RequiredArgument(1).ToInt32()};
+  if (pos.row < 1 || pos.row > limits::kMaxRows || pos.column < 1 || pos.column > limits::kMaxColumns) {
+    Fail("The cell (" + std::to_string(pos.row) + ", " + std::to_string(pos.column) +
+         ") lies outside the worksheet");
+  }
+  sheet_.Sheet();
+  return ole::Variant(std::make_shared<RangeObject>(CellTarget(sheet_, pos)));
+}
+
+// Find(What, After, LookIn, LookAt, SearchOrder, SearchDirection,
+// MatchCase, MatchByte): the next cell by rows after After, wrapping to the
+// top; values are searched in the text each cell displays.
+ole::Variant CellsObject::Find(const MemberCall& call) {
+  call.RequireGet();
+  const std::u16string what = call.RequiredArgument(0).ToString();
+  if (what.size() > kMaxSearchText) {
+    Fail(ole::DISP_E_TYPEMISMATCH, "Find: the text to find is longer than 255 characters");
+  }
+  const ole::Variant* after = call.Argument(1);
+  const CellPos start = after ? PositionOf(*after) : CellPos{1, 1};
+  const std::int32_t lookIn = OptionalInt(call, 2, xlFormulas);
+  const std::int32_t lookAt = OptionalInt(call, 3, xlPart);
+  if (lookIn != xlValues && lookIn != xlFormulas) Fail("Find: LookIn must be xlValues or xlFormulas");
+  if (lookAt != xlWhole && lookAt != xlPart) Fail("Find: LookAt must be xlWhole or xlPart");
+  if (OptionalInt(call, 4, xlByRows) != xlByRows) Fail("Find: only the search by rows is supported");
+  if (OptionalInt(call, 5, xlNext) != xlNext) Fail("Find: only the search forwards is supported");
+  const ole::Variant* matchCaseArgument = call.Argument(6);
+  const bool matchCase = matchCaseArgument && matchCaseArgument->ToBool();
+
+  Workbook& workbook = sheet_.Book();
+  Worksheet& worksheet = sheet_.Sheet();
+  const auto found = worksheet.FindFrom(start, [&](CellPos pos, const pugi::xml_node& node) {
+    const Cell cell(workbook, worksheet, pos, node);
+    const std::u16string text = lookIn == xlValues ? cell.Text() : cell.Formula(FormulaStyle::A1);
+    return lookAt == xlWhole ? WildcardEquals(text, what, matchCase)
+                             : WildcardContains(text, what, matchCase);
+  });
+  if (!found) return ole::Variant(ole::DispatchPtr{});
+  return ole::Variant(std::make_shared<RangeObject>(CellTarget(sheet_, *found)));
+}
+
+ole::Variant CellsObject::DoInvoke(std::string_view member, ole::InvokeKind kind,
+                                   std::span<const ole::Variant> args) {
+  const MemberCall call(member, kind, args);
+  if (call.Is("Item")) return Item(call);
+  if (call.Is("Find")) return Find(call);
+  call.UnknownMember();
+}
+
+}  // namespace sheet

@@ -1,0 +1,40 @@
+// One running instance of the application: its settings and the workbooks
+// open in it.  Every automation object of the instance shares it, so the
+// instance lives as long as any of them is held.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace sheet {
+
+class Workbook;
+
+class Instance {
+ public:
+  bool displayAlerts = true;
+  bool askToUpdateLinks = true;
+  bool visible = false;  // an instance started through automation is hidden
+
+  // Raises the automation error of an object whose application has quit.
+  void RequireRunning() const;
+  void Quit();
+
+  // Opens a workbook made from the file (a copy: the file is read whole and
+  // then left alone), or a new empty one.
+  std::shared_ptr<Workbook> Open(const std::string& path);
+  std::shared_ptr<Workbook> OpenBlank();
+  void Close(const Workbook& workbook);
+  std::size_t WorkbookCount() const { return workbooks_.size(); }
+
+  // The workbook the user would see: the one opened or activated last.
+  std::shared_ptr<Workbook> ActiveWorkbook() const;
+  void MakeActive(const Workbook& workbook);
+
+ private:
+  std::vector<std::shared_ptr<Workbook>> workbooks_;
+  bool quit_ = false;
+};
+
+}  // namespace sheet

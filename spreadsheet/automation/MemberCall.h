@@ -1,0 +1,38 @@
+// One call of a member as an object receives it: the name, how it was
+// invoked, the arguments, and the automation errors of a call that does not
+// fit the member.
+#pragma once
+
+#include <cstddef>
+#include <span>
+#include <string_view>
+
+#include "automation/Dispatch.h"
+
+namespace sheet {
+
+class MemberCall {
+ public:
+  MemberCall(std::string_view member, ole::InvokeKind kind, std::span<const ole::Variant> args);
+
+  bool Is(std::string_view name) const;
+  bool IsPut() const { return kind_ == ole::InvokeKind::PropertyPut; }
+  // The value a put stores.
+  const ole::Variant& PutValue() const;
+  // An argument, or null when it was left out (not passed, empty, or the
+  // "parameter not found" error that stands for a missing one).
+  const ole::Variant* Argument(std::size_t index) const;
+  const ole::Variant& RequiredArgument(std::size_t index) const;
+
+  // A member that can only be read (or called): a put fails.
+  void RequireGet() const;
+  [[noreturn]] void UnknownMember() const;
+
+ private:
+  std::string_view member_;
+  ole::InvokeKind kind_;
+  std::span<const ole::Variant> arguments_;  // without a put's value
+  std::span<const ole::Variant> all_;
+};
+
+}  // namespace sheet

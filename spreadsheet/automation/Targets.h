@@ -1,0 +1,55 @@
+// What an automation object stands for, held the way COM objects hold
+// each other: the instance strongly (a workbook object keeps its
+// application alive), the workbook weakly (a closed workbook's objects
+// fail instead of keeping it open).
+#pragma once
+
+#include <memory>
+
+#include "model/Cell.h"
+#include "model/CellRange.h"
+
+namespace sheet {
+
+class Instance;
+class Workbook;
+class Worksheet;
+
+class WorkbookTarget {
+ public:
+  WorkbookTarget(std::shared_ptr<Instance> instance, std::weak_ptr<Workbook> workbook);
+
+  // Both raise the automation error of a disconnected object when the
+  // instance quit or the workbook was closed.
+  Instance& App() const;
+  Workbook& Book() const;
+  const std::shared_ptr<Instance>& SharedInstance() const { return instance_; }
+  const std::weak_ptr<Workbook>& WeakBook() const { return workbook_; }
+
+ private:
+  std::shared_ptr<Instance> instance_;
+  std::weak_ptr<Workbook> workbook_;
+};
+
+class SheetTarget : public WorkbookTarget {
+ public:
+  SheetTarget(const WorkbookTarget& workbook, Worksheet& worksheet);
+  // The worksheet lives as long as its workbook.
+  Worksheet& Sheet() const;
+  bool IsActive() const;
+
+ private:
+  Worksheet* worksheet_;
+};
+
+class CellTarget : public SheetTarget {
+ public:
+  CellTarget(const SheetTarget& sheet, CellPos pos);
+  CellPos Pos() const { return pos_; }
+  Cell Resolve() const;
+
+ private:
+  CellPos pos_;
+};
+
+}  // namespace sheet

@@ -1,0 +1,320 @@
+#include "Cell.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "NumberText.h"
+#include "SharedStrings.h"
+#include "SheetSchema.h"
+#include "SpreadsheetError.h"
+#include "StringEscapes.h"
+#include "Styles.h"
+#include "Workbook.h"
+#include "Worksheet.h"
+#include "package/PackageLimits.h"
+#include "package/XmlNodes.h"
+#include "system/TextCodec.h"
+#include "text/FormulaR1C1.h"
+#include "text/NumberFormatter.h"
+
+namespace sheet {
+
+namespace {
+
+std::string_view TypeOf(const pugi::xml_node& node) { return node.attribute("t").value(); }
+
+// The formula bar's form of a number: up to 15 significant digits, "." as
+// the decimal point, scientific only far from 1.
+std::u16string FormulaNumberText(double value) {
+  char buffer[40];
+  const double magnitude = std::fabs(value);
+  if (magnitude != 0 && (magnitude < 1e-9 || magnitude >= 1e15)) {
+    std::snprintf(buffer, sizeof buffer, "%.14E", value);
+    std::string text = buffer;
+    const std::size_t e = text.find('E');
+    std::string mantissa = text.substr(0, e);
+    while (mantissa.back() == '0') mantissa.pop_back();
+    if (mantissa.back() == '.') mantissa.pop_back();
+    std::string exponent = text.substr(e + 1);
+    const char sign = exponent[0];
+    exponent.erase(0, 1);
+    while (exponent.size() > 2 && exponent[0] == '0') exponent.erase(0, 1);
+    text = mantissa + "E" + sign + exponent;
+    return win::Utf8ToUtf16(text);
+  }
+  const int digitsBeforePoint = magnitude < 1 ? 1 : static_cast<int>(std::floor(std::log10(magnitude))) + 1;
+  std::snprintf(buffer, sizeof buffer, "%.*f", std::max(0, 15 - digitsBeforePoint), value);
+  std::string text = buffer;
+  if (text.find('.') != std::string::npos) {
+    while (text.back() == '0') text.pop_back();
+    if (text.back() == '.') text.pop_back();
+  }
+  if (text == "-0") text = "0";
+  return win::Utf8ToUtf16(text);
+}
+
+// A plain decimal number ("-12.5", "1e3"): what the file format itself
+// writes, without blanks, grouping or the locale's separator.
+std::optional<double> PlainNumber(std::u16string_view text) {
+  std::string ascii;
+  for (char16_t ch : text) {
+    const bool allowed = (ch >= u'0' && ch <= u'9') || ch == u'+' || ch == u'-' || ch == u'.' ||
+                         ch == u'e' || ch == u'E';
+    if (!allowed) return std::nullopt;
+    ascii.push_back(static_cast<char>(ch));
+  }
+  return ParseNumberText(ascii);
+}
+
+void RemoveContent(pugi::xml_node node) {
+  for (pugi::xml_node child = node.first_child(); child;) {
+    const pugi::xml_node next = child.next_sibling();
+    if (Is(child, "f") || Is(child, "v") || Is(child, "is")) node.remove_child(child);
+    child = next;
+  }
+  // Cell and value metadata describe the content that is gone.
+  for (const char* name : {"t", "cm", "vm"}) node.remove_attribute(name);
+}
+
+pugi::xml_node AddContentElement(pugi::xml_node node, std::string_view name) {
+  return InsertElementInOrder(node, name, kCellOrder);
+}
+
+}  // namespace
+
+Cell::Cell(Workbook& workbook, Worksheet& worksheet, CellPos pos)
+    : workbook_(workbook), worksheet_(worksheet), pos_(pos) {}
+
+Cell::Cell(Workbook& workbook, Worksheet& worksheet, CellPos pos, pugi::xml_node node)
+    : workbook_(workbook), worksheet_(worksheet), pos_(pos), node_(node) {}
+
+pugi::xml_node Cell::Node() const {
+  if (!node_) node_ = worksheet_.FindCell(pos_);
+  return node_;
+}
+
+pugi::xml_node Cell::RequireNode() {
+  if (!node_) node_ = worksheet_.RequireCell(pos_);
+  return node_;
+}
+
+std::size_t Cell::StyleIndex() const { return Node().attribute("s").as_uint(0); }
+
+void Cell::SetStyleIndex(std::size_t xf) {
+  pugi::xml_node node = RequireNode();
+  pugi::xml_attribute s = node.attribute("s");
+  if (!s) s = node.append_attribute("s");
+  s.set_value(static_cast<unsigned long long>(xf));
+}
+
+CellValue Cell::Value() const {
+  CellValue value;
+  const pugi::xml_node node = Node();
+  const pugi::xml_node v = Child(node, "v");
+  const std::string_view type = TypeOf(node);
+  if (type == "inlineStr") {
+    if (const pugi::xml_node is = Child(node, "is")) {
+      value.kind = CellValue::Kind::Text;
+      value.text = ReadRichString(is).Text();
+    }
+    return value;
+  }
+  const std::string_view raw = v.child_value();
+  // openpyxl writes an empty value beside a formula it could not calculate.
+  if (!v || (raw.empty() && type != "s" && type != "str")) return value;
+  if (type == "s") {
+    value.kind = CellValue::Kind::Text;
+    value.text = workbook_.Strings().At(v.text().as_ullong()).Text();
+  } else if (type == "str") {
+    value.kind = CellValue::Kind::Text;
+    value.text = FromXmlText(v.child_value());
+  } else if (type == "b") {
+    value.kind = CellValue::Kind::Boolean;
+    value.boolean = raw == "1" || raw == "true";
+  } else if (type == "e") {
+    value.kind = CellValue::Kind::Error;
+    value.text = win::Utf8ToUtf16(raw);
+    value.errorNumber = ErrorNumberOf(value.text);
+  } else {
+    double number = 0;
+    bool parsed = false;
+    if (type == "d") {
+      parsed = SerialFromIsoDate(raw, workbook_.Date1904(), number);
+    } else if (const auto plain = ParseNumberText(raw)) {
+      number = *plain;
+      parsed = true;
+    }
+    if (!parsed) {
+      Fail("The cell " + CellPosText(pos_) + " holds a malformed number (\"" + std::string(raw) + "\")");
+    }
+    value.kind = CellValue::Kind::Number;
+    value.number = number;
+    value.shownAsDate = type == "d" || workbook_.StyleSheet().ShowsDate(StyleIndex());
+  }
+  return value;
+}
+
+std::u16string Cell::Text() const {
+  const CellValue value = Value();
+  switch (value.kind) {
+    case CellValue::Kind::Empty:
+      return {};
+    case CellValue::Kind::Number:
+      return FormatNumber(value.number, workbook_.StyleSheet().NumberFormatOf(StyleIndex()),
+                          workbook_.Date1904());
+    case CellValue::Kind::Text:
+      return FormatText(value.text, workbook_.StyleSheet().NumberFormatOf(StyleIndex()));
+    case CellValue::Kind::Boolean:
+      return value.boolean ? u"TRUE" : u"FALSE";
+    case CellValue::Kind::Error:
+      return value.text;
+  }
+  return {};
+}
+
+// The A1 formula of a cell, without "=": its own, its shared group's moved
+// to it, or the array formula it is part of.
+std::u16string Cell::FormulaText(const pugi::xml_node& node) const {
+  const pugi::xml_node f = Child(node, "f");
+  const std::string_view type = f.attribute("t").value();
+  if (type == "shared") {
+    const Worksheet::SharedFormula* shared = worksheet_.SharedFormulaOf(node);
+    if (!shared) {
+      Fail("The cell " + CellPosText(pos_) + " belongs to a shared formula whose formula is missing");
+    }
+    if (shared->master == pos_) return shared->formula;
+    std::u16string moved = ShiftA1Formula(u"=" + shared->formula, pos_.row - shared->master.row,
+                                          pos_.column - shared->master.column);
+    return moved.starts_with(u'=') ? moved.substr(1) : moved;
+  }
+  return win::Utf8ToUtf16(f.child_value());
+}
+
+std::u16string Cell::Formula(FormulaStyle style) const {
+  const pugi::xml_node node = Node();
+  CellPos at = pos_;
+  std::u16string a1;
+  if (Child(node, "f")) {
+    a1 = FormulaText(node);
+  } else if (const Worksheet::ArrayFormula* array = ArrayFormulaOfCell()) {
+    Cell master(workbook_, worksheet_, array->master);
+    at = array->master;
+    a1 = master.FormulaText(master.Node());
+  } else {
+    const CellValue value = Value();
+    switch (value.kind) {
+      case CellValue::Kind::Empty: return {};
+      case CellValue::Kind::Number: return FormulaNumberText(value.number);
+      case CellValue::Kind::Text: return value.text;
+      case CellValue::Kind::Boolean: return value.boolean ? u"TRUE" : u"FALSE";
+      case CellValue::Kind::Error: return value.text;
+    }
+  }
+  const std::u16string formula = u"=" + a1;
+  return style == FormulaStyle::R1C1 ? FormulaA1ToR1C1(formula, at.row, at.column) : formula;
+}
+
+void Cell::RequireWritable() const {
+  if (worksheet_.ProtectContents()) {
+    Fail("The cell " + CellPosText(pos_) +
+         " is on a protected sheet; its protection must be removed before it can be changed");
+  }
+}
+
+// Part of an array formula cannot change alone (a one-cell array formula
+// is the cell's own formula and is replaced like any other).  An empty cell
+// inside one is part of it too.
+void Cell::CheckArrayFormula() const {
+  if (ArrayFormulaOfCell()) Fail("You cannot change part of an array");
+}
+
+const Worksheet::ArrayFormula* Cell::ArrayFormulaOfCell() const {
+  if (Node()) return worksheet_.ArrayFormulaAt(pos_);
+  return worksheet_.ArrayFormulaCovering(pos_);
+}
+
+void Cell::SetFormula(std::u16string_view text, FormulaStyle style) {
+  RequireWritable();
+  if (!Node() && text.empty()) return;
+  CheckArrayFormula();
+  pugi::xml_node node = RequireNode();
+  worksheet_.ExpandSharedFormula(node);
+  const bool hadFormula = Child(node, "f");
+  WriteContent(node, text, style);
+  workbook_.NoteCellChanged(worksheet_, hadFormula || Child(node, "f"));
+}
+
+void Cell::WriteContent(pugi::xml_node node, std::u16string_view text, FormulaStyle style) {
+  const bool keepsText = workbook_.StyleSheet().ShowsText(StyleIndex());
+  if (!keepsText && text.size() > 1 && text.front() == u'=') {
+    std::u16string a1 =
+        style == FormulaStyle::R1C1 ? FormulaR1C1ToA1(text, pos_.row, pos_.column) : std::u16string(text);
+    std::u16string_view body(a1);
+    if (body.starts_with(u'=')) body.remove_prefix(1);
+    if (body.size() > limits::kMaxFormulaText) {
+      Fail("The formula is longer than " + std::to_string(limits::kMaxFormulaText) + " characters");
+    }
+    RemoveContent(node);
+    AddContentElement(node, "f").text().set(win::Utf16ToUtf8(body).c_str());
+    return;
+  }
+  if (text.size() > limits::kMaxCellText) {
+    Fail("The text is longer than the " + std::to_string(limits::kMaxCellText) +
+         " characters a cell can hold");
+  }
+  if (!keepsText) {
+    if (const auto number = PlainNumber(text)) {
+      RemoveContent(node);
+      AddContentElement(node, "v").text().set(NumberText(*number).c_str());
+      return;
+    }
+  }
+  RemoveContent(node);
+  if (text.empty()) return;
+  const std::size_t index = workbook_.AddString(RichString::Plain(std::u16string(text)));
+  node.append_attribute("t") = "s";
+  AddContentElement(node, "v").text().set(static_cast<unsigned long long>(index));
+}
+
+std::optional<RichString> Cell::StringContent() const {
+  const pugi::xml_node node = Node();
+  if (Child(node, "f")) return std::nullopt;
+  const std::string_view type = TypeOf(node);
+  if (type == "inlineStr") {
+    if (const pugi::xml_node is = Child(node, "is")) return ReadRichString(is);
+    return std::nullopt;
+  }
+  if (type == "s") {
+    if (const pugi::xml_node v = Child(node, "v")) return workbook_.Strings().At(v.text().as_ullong());
+  }
+  if (type == "str") {
+    if (const pugi::xml_node v = Child(node, "v")) return RichString::Plain(FromXmlText(v.child_value()));
+  }
+  return std::nullopt;
+}
+
+void Cell::StoreString(const RichString& text) {
+  pugi::xml_node node = RequireNode();
+  if (TypeOf(node) == "inlineStr") {
+    pugi::xml_node is = Child(node, "is");
+    while (is.first_child()) is.remove_child(is.first_child());
+    WriteRichString(is, text);
+  } else {
+    const std::size_t index = workbook_.AddString(text);
+    RemoveContent(node);
+    node.append_attribute("t") = "s";
+    AddContentElement(node, "v").text().set(static_cast<unsigned long long>(index));
+  }
+}
+
+void Cell::NoteFormatChanged() { worksheet_.MarkContentChanged(); }
+
+Rgb Cell::Interior() const { return workbook_.StyleSheet().InteriorOf(StyleIndex()); }
+
+void Cell::SetInterior(Rgb rgb) {
+  RequireWritable();
+  SetStyleIndex(workbook_.StyleSheet().WithSolidFill(StyleIndex(), rgb));
+  NoteFormatChanged();
+}
+
+}  // namespace sheet

@@ -1,0 +1,77 @@
+// One cell of a worksheet: its value, displayed text and formula as the
+// automation members give them, and the writes of a formula or constant.
+// A handle: it holds no state of its own beyond the position.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <pugixml.hpp>
+
+#include "CellRange.h"
+#include "CellValue.h"
+#include "Colors.h"
+#include "RichText.h"
+#include "Worksheet.h"
+
+namespace sheet {
+
+class Workbook;
+
+enum class FormulaStyle { A1, R1C1 };
+
+class Cell {
+ public:
+  Cell(Workbook& workbook, Worksheet& worksheet, CellPos pos);
+  // When the caller holds the cell's element already (the search does).
+  Cell(Workbook& workbook, Worksheet& worksheet, CellPos pos, pugi::xml_node node);
+
+  CellPos Position() const { return pos_; }
+  Workbook& Book() const { return workbook_; }
+  Worksheet& Sheet() const { return worksheet_; }
+
+  // The stored value; a formula's cached result (nothing when the file
+  // keeps none: there is no calculation here).
+  CellValue Value() const;
+  // The value as the cell's number format shows it.
+  std::u16string Text() const;
+  // "=" and the formula, or the constant as text.
+  std::u16string Formula(FormulaStyle style) const;
+  // "=..." becomes a formula (R1C1 references converted), a number text a
+  // number, the empty text clears the value, anything else is text; in a
+  // cell formatted as text ("@") everything stays text.
+  void SetFormula(std::u16string_view text, FormulaStyle style);
+
+  Rgb Interior() const;
+  void SetInterior(Rgb rgb);
+
+  // For the font members (CellFont).
+  pugi::xml_node Node() const;
+  pugi::xml_node RequireNode();
+  std::size_t StyleIndex() const;
+  void SetStyleIndex(std::size_t xf);
+  // The text of a cell that holds a text constant, with its runs.
+  std::optional<RichString> StringContent() const;
+  // Replaces the text of a text constant, keeping how it is stored.
+  void StoreString(const RichString& text);
+  // Raises the automation error of a protected sheet.
+  void RequireWritable() const;
+  // A format of the cell changed (not its value).
+  void NoteFormatChanged();
+
+ private:
+  std::u16string FormulaText(const pugi::xml_node& node) const;
+  void CheckArrayFormula() const;
+  // The array formula of more than one cell that the cell is part of.
+  const Worksheet::ArrayFormula* ArrayFormulaOfCell() const;
+  void WriteContent(pugi::xml_node node, std::u16string_view text, FormulaStyle style);
+
+  Workbook& workbook_;
+  Worksheet& worksheet_;
+  CellPos pos_;
+  // The element once looked up; an element, once made, stays the cell's.
+  mutable pugi::xml_node node_;
+};
+
+}  // namespace sheet

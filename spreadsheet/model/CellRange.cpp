@@ -1,0 +1,60 @@
+#include "CellRange.h"
+
+#include <algorithm>
+#include <array>
+
+#include "system/TextCodec.h"
+#include "text/FormulaR1C1.h"
+
+namespace sheet {
+
+std::optional<CellPos> ParseCellPos(std::string_view text) {
+  // A reference is a few ASCII characters; every cell of a sheet has one,
+  // so it is widened on the stack.
+  constexpr std::size_t kLongestReference = 16;
+  if (text.size() > kLongestReference) return std::nullopt;
+  std::array<char16_t, kLongestReference> wide{};
+  std::copy(text.begin(), text.end(), wide.begin());
+  CellPos pos;
+  if (!ParseCellRef(std::u16string_view(wide.data(), text.size()), pos.row, pos.column)) return std::nullopt;
+  return pos;
+}
+
+std::optional<CellArea> ParseArea(std::string_view text) {
+  const std::size_t colon = text.find(':');
+  const auto first = ParseCellPos(text.substr(0, colon));
+  if (!first) return std::nullopt;
+  if (colon == std::string_view::npos) return CellArea{*first, *first};
+  const auto last = ParseCellPos(text.substr(colon + 1));
+  if (!last) return std::nullopt;
+  // Either corner may come first in a file.
+  return CellArea{{std::min(first->row, last->row), std::min(first->column, last->column)},
+                  {std::max(first->row, last->row), std::max(first->column, last->column)}};
+}
+
+std::optional<std::vector<CellArea>> ParseAreaList(std::string_view text) {
+  std::vector<CellArea> areas;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    const std::size_t blank = text.find(' ', start);
+    const std::size_t end = blank == std::string_view::npos ? text.size() : blank;
+    if (end > start) {
+      const auto area = ParseArea(text.substr(start, end - start));
+      if (!area) return std::nullopt;
+      areas.push_back(*area);
+    }
+    start = end + 1;
+  }
+  return areas;
+}
+
+std::string CellPosText(CellPos pos) {
+  return win::Utf16ToUtf8(ColumnName(pos.column)) + std::to_string(pos.row);
+}
+
+std::string AreaText(const CellArea& area) {
+  if (area.IsSingleCell()) return CellPosText(area.first);
+  return CellPosText(area.first) + ":" + CellPosText(area.last);
+}
+
+}  // namespace sheet

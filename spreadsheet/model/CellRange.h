@@ -1,0 +1,38 @@
+// Cell positions and rectangular areas, and their A1 texts in the file
+// ("B12", "A1:C3", "A1 C5:D6").
+#pragma once
+
+#include <compare>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace sheet {
+
+struct CellPos {
+  int row = 1;
+  int column = 1;
+  friend auto operator<=>(const CellPos&, const CellPos&) = default;
+};
+
+struct CellArea {
+  CellPos first;
+  CellPos last;
+  bool Contains(CellPos pos) const {
+    return pos.row >= first.row && pos.row <= last.row && pos.column >= first.column &&
+           pos.column <= last.column;
+  }
+  bool IsSingleCell() const { return first == last; }
+  friend bool operator==(const CellArea&, const CellArea&) = default;
+};
+
+std::optional<CellPos> ParseCellPos(std::string_view text);
+std::optional<CellArea> ParseArea(std::string_view text);
+// A space-separated list of areas; nothing when any of them is no area.
+std::optional<std::vector<CellArea>> ParseAreaList(std::string_view text);
+
+std::string CellPosText(CellPos pos);
+std::string AreaText(const CellArea& area);
+
+}  // namespace sheet

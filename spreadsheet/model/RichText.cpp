@@ -1,0 +1,67 @@
+#include "RichText.h"
+
+#include "StringEscapes.h"
+#include "package/XmlNodes.h"
+
+namespace sheet {
+
+namespace {
+
+std::u16string TextOf(const pugi::xml_node& t) { return FromXmlText(t.child_value()); }
+
+void WriteTextElement(pugi::xml_node parent, const std::u16string& text) {
+  pugi::xml_node t = AppendElement(parent, "t");
+  if (NeedsSpacePreserved(text)) t.append_attribute("xml:space") = "preserve";
+  t.append_child(pugi::node_pcdata).set_value(ToXmlText(text).c_str());
+}
+
+}  // namespace
+
+RichString RichString::Plain(std::u16string text) {
+  RichString plain;
+  plain.runs.push_back(TextRun{std::move(text), std::nullopt});
+  return plain;
+}
+
+std::u16string RichString::Text() const {
+  if (runs.size() == 1) return runs.front().text;
+  std::u16string text;
+  for (const TextRun& run : runs) text += run.text;
+  return text;
+}
+
+bool RichString::IsRich() const {
+  for (const TextRun& run : runs) {
+    if (run.font) return true;
+  }
+  return runs.size() > 1;
+}
+
+RichString ReadRichString(const pugi::xml_node& item) {
+  RichString text;
+  for (const pugi::xml_node& child : item.children()) {
+    if (Is(child, "t")) {
+      text.runs.push_back(TextRun{TextOf(child), std::nullopt});
+    } else if (Is(child, "r")) {
+      TextRun run{TextOf(Child(child, "t")), std::nullopt};
+      if (const pugi::xml_node properties = Child(child, "rPr")) run.font = ReadFont(properties);
+      text.runs.push_back(std::move(run));
+    }
+  }
+  if (text.runs.empty()) text.runs.emplace_back();
+  return text;
+}
+
+void WriteRichString(pugi::xml_node item, const RichString& text) {
+  if (!text.IsRich()) {
+    WriteTextElement(item, text.Text());
+    return;
+  }
+  for (const TextRun& run : text.runs) {
+    pugi::xml_node r = AppendElement(item, "r");
+    if (run.font) WriteFont(AppendElement(r, "rPr"), *run.font, FontElement::Run);
+    WriteTextElement(r, run.text);
+  }
+}
+
+}  // namespace sheet

@@ -1,0 +1,39 @@
+// A cell's text as runs: plain text is one run without a font of its own;
+// rich text gives each run the properties it sets over the cell's font.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <pugixml.hpp>
+
+#include "FontProps.h"
+
+namespace sheet {
+
+struct TextRun {
+  std::u16string text;
+  std::optional<FontProps> font;  // none: the cell's font
+
+  friend bool operator==(const TextRun&, const TextRun&) = default;
+};
+
+struct RichString {
+  std::vector<TextRun> runs;
+
+  static RichString Plain(std::u16string text);
+  std::u16string Text() const;
+  bool IsRich() const;
+
+  friend bool operator==(const RichString&, const RichString&) = default;
+};
+
+// Reads a string item (<si>) or an inline string (<is>): its text, or its
+// runs; phonetic runs are not part of the text.
+RichString ReadRichString(const pugi::xml_node& item);
+// Writes the children of a string item or inline string (the element is
+// expected empty).
+void WriteRichString(pugi::xml_node item, const RichString& text);
+
+}  // namespace sheet

@@ -1,0 +1,97 @@
+#include "StringEscapes.h"
+
+#include "system/TextCodec.h"
+
+namespace sheet {
+
+namespace {
+
+constexpr std::size_t kEscapeLength = 7;  // _xHHHH_
+
+int HexValue(char16_t ch) {
+  if (ch >= u'0' && ch <= u'9') return ch - u'0';
+  if (ch >= u'a' && ch <= u'f') return ch - u'a' + 10;
+  if (ch >= u'A' && ch <= u'F') return ch - u'A' + 10;
+  return -1;
+}
+
+// The unit an escape at `pos` stands for, or -1 when there is none.
+int EscapeAt(std::u16string_view text, std::size_t pos) {
+  if (pos + kEscapeLength > text.size() || text[pos] != u'_' || text[pos + 1] != u'x' ||
+      text[pos + 6] != u'_') {
+    return -1;
+  }
+  int value = 0;
+  for (std::size_t i = pos + 2; i < pos + 6; ++i) {
+    const int digit = HexValue(text[i]);
+    if (digit < 0) return -1;
+    value = value * 16 + digit;
+  }
+  return value;
+}
+
+bool IsHighSurrogate(char16_t ch) { return ch >= 0xD800 && ch <= 0xDBFF; }
+bool IsLowSurrogate(char16_t ch) { return ch >= 0xDC00 && ch <= 0xDFFF; }
+
+// Characters that XML 1.0 cannot hold, or that a reader would change (a
+// carriage return becomes a line feed).
+bool MustEscape(std::u16string_view text, std::size_t i) {
+  const char16_t ch = text[i];
+  if (ch < 0x20) return ch != u'\t' && ch != u'\n';
+  if (ch == 0xFFFE || ch == 0xFFFF) return true;
+  if (IsHighSurrogate(ch)) return i + 1 >= text.size() || !IsLowSurrogate(text[i + 1]);
+  if (IsLowSurrogate(ch)) return i == 0 || !IsHighSurrogate(text[i - 1]);
+  return false;
+}
+
+void AppendEscape(std::u16string& out, char16_t ch) {
+  static constexpr char16_t kDigits[] = u"0123456789ABCDEF";
+  out += u"_x";
+  for (int shift = 12; shift >= 0; shift -= 4) out.push_back(kDigits[(ch >> shift) & 0xF]);
+  out.push_back(u'_');
+}
+
+}  // namespace
+
+std::u16string DecodeEscapes(std::u16string_view text) {
+  if (text.find(u"_x") == std::u16string_view::npos) return std::u16string(text);
+  std::u16string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size();) {
+    const int unit = EscapeAt(text, i);
+    if (unit >= 0) {
+      out.push_back(static_cast<char16_t>(unit));
+      i += kEscapeLength;
+    } else {
+      out.push_back(text[i++]);
+    }
+  }
+  return out;
+}
+
+std::u16string EncodeEscapes(std::u16string_view text) {
+  std::u16string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (MustEscape(text, i) || (text[i] == u'_' && EscapeAt(text, i) >= 0)) {
+      AppendEscape(out, text[i]);
+    } else {
+      out.push_back(text[i]);
+    }
+  }
+  return out;
+}
+
+std::u16string FromXmlText(const char* utf8) { return DecodeEscapes(win::Utf8ToUtf16(utf8)); }
+
+std::string ToXmlText(std::u16string_view text) { return win::Utf16ToUtf8(EncodeEscapes(text)); }
+
+bool NeedsSpacePreserved(std::u16string_view text) {
+  if (text.empty()) return false;
+  auto blank = [](char16_t ch) { return ch == u' ' || ch == u'\t' || ch == u'\n' || ch == u'\r'; };
+  if (blank(text.front()) || blank(text.back())) return true;
+  return text.find_first_of(u"\t\n\r") != std::u16string_view::npos ||
+         text.find(u"  ") != std::u16string_view::npos;
+}
+
+}  // namespace sheet

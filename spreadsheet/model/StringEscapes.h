@@ -1,0 +1,21 @@
+// The file format's escapes for characters that XML cannot carry: "_xHHHH_"
+// stands for the UTF-16 unit HHHH, and a literal "_x" sequence is written
+// with its underscore escaped ("_x005F_").
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace sheet {
+
+std::u16string DecodeEscapes(std::u16string_view text);
+std::u16string EncodeEscapes(std::u16string_view text);
+
+// A text node's value read into the model's UTF-16, and written back.
+std::u16string FromXmlText(const char* utf8);
+std::string ToXmlText(std::u16string_view text);
+
+// Whether a text needs xml:space="preserve" to keep its blanks.
+bool NeedsSpacePreserved(std::u16string_view text);
+
+}  // namespace sheet

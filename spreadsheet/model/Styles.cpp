@@ -1,0 +1,236 @@
+#include "Styles.h"
+
+#include "package/XmlDocument.h"
+#include "package/XmlNodes.h"
+#include "system/TextCodec.h"
+#include "text/NumberFormatter.h"
+
+namespace sheet {
+
+namespace {
+
+// The order of the stylesheet's children in the schema.
+constexpr std::string_view kStylesheetOrder[] = {
+    "numFmts", "fonts", "fills", "borders", "cellStyleXfs", "cellXfs",
+    "cellStyles", "dxfs", "tableStyles", "colors", "extLst"};
+
+constexpr const char* kGeneral = "General";
+
+const FontProps& DefaultFont() {
+  static const FontProps font = [] {
+    FontProps f;
+    f.name = kDefaultFontName;
+    f.size = kDefaultFontSize;
+    return f;
+  }();
+  return font;
+}
+
+std::size_t Index(const pugi::xml_node& xf, const char* name) {
+  return static_cast<std::size_t>(xf.attribute(name).as_uint(0));
+}
+
+void SetCount(pugi::xml_node group) {
+  std::size_t count = 0;
+  for (const pugi::xml_node& child : group.children()) {
+    if (child.type() == pugi::node_element) ++count;
+  }
+  pugi::xml_attribute attribute = group.attribute("count");
+  if (!attribute) attribute = group.append_attribute("count");
+  attribute.set_value(static_cast<unsigned long long>(count));
+}
+
+}  // namespace
+
+Styles::Styles(pugi::xml_document& xml, Palette palette)
+    : root_(xml.document_element()), palette_(std::move(palette)) {
+  ReadNumberFormats();
+  ReadPalette();
+  ReadFonts();
+  ReadFills();
+  ReadCellFormats();
+}
+
+void Styles::ReadNumberFormats() {
+  const pugi::xml_node group = Child(root_, "numFmts");
+  for (pugi::xml_node format = Child(group, "numFmt"); format; format = NextSibling(format, "numFmt")) {
+    numberFormats_[format.attribute("numFmtId").as_int()] =
+        win::Utf8ToUtf16(format.attribute("formatCode").value());
+  }
+}
+
+void Styles::ReadPalette() {
+  const pugi::xml_node indexed = Child(Child(root_, "colors"), "indexedColors");
+  std::vector<Rgb> colors;
+  for (pugi::xml_node color = Child(indexed, "rgbColor"); color; color = NextSibling(color, "rgbColor")) {
+    colors.push_back(ReadColor(color).value);
+  }
+  palette_.SetIndexedColors(colors);
+}
+
+void Styles::ReadFonts() {
+  const pugi::xml_node group = Child(root_, "fonts");
+  for (pugi::xml_node font = Child(group, "font"); font; font = NextSibling(font, "font")) {
+    fonts_.push_back(ReadFont(font));
+  }
+}
+
+void Styles::ReadFills() {
+  const pugi::xml_node group = Child(root_, "fills");
+  for (pugi::xml_node fill = Child(group, "fill"); fill; fill = NextSibling(fill, "fill")) {
+    Fill read;
+    if (const pugi::xml_node pattern = Child(fill, "patternFill")) {
+      read.pattern = pattern.attribute("patternType").as_string("none");
+      if (const pugi::xml_node fg = Child(pattern, "fgColor")) read.foreground = ReadColor(fg);
+      if (const pugi::xml_node bg = Child(pattern, "bgColor")) {
+        read.background = ReadColor(bg);
+        read.hasBackground = true;
+      }
+    } else if (Child(fill, "gradientFill")) {
+      read.pattern = "gradient";
+    } else {
+      read.pattern = "none";
+    }
+    fills_.push_back(read);
+  }
+}
+
+void Styles::ReadCellFormats() {
+  const pugi::xml_node group = Child(root_, "cellXfs");
+  for (pugi::xml_node xf = Child(group, "xf"); xf; xf = NextSibling(xf, "xf")) {
+    cellFormats_.push_back(
+        CellFormat{xf.attribute("numFmtId").as_int(0), Index(xf, "fontId"), Index(xf, "fillId")});
+    cellFormatNodes_.push_back(xf);
+  }
+}
+
+const Styles::CellFormat& Styles::FormatOf(std::size_t xf) const {
+  static const CellFormat kDefault;
+  if (xf < cellFormats_.size()) return cellFormats_[xf];
+  return cellFormats_.empty() ? kDefault : cellFormats_.front();
+}
+
+const FontProps& Styles::FontOf(std::size_t xf) const {
+  const std::size_t font = FormatOf(xf).fontId;
+  if (font < fonts_.size()) return fonts_[font];
+  return fonts_.empty() ? DefaultFont() : fonts_.front();
+}
+
+std::u16string Styles::NumberFormatOf(std::size_t xf) const {
+  const int id = FormatOf(xf).numFmtId;
+  const auto custom = numberFormats_.find(id);
+  if (custom != numberFormats_.end()) return custom->second;
+  std::u16string builtin = BuiltinFormatCode(id);
+  return builtin.empty() ? win::Utf8ToUtf16(kGeneral) : builtin;
+}
+
+bool Styles::ShowsDate(std::size_t xf) const {
+  const auto cached = showsDate_.find(xf);
+  if (cached != showsDate_.end()) return cached->second;
+  const bool date = IsDateFormat(NumberFormatOf(xf));
+  showsDate_.emplace(xf, date);
+  return date;
+}
+
+bool Styles::ShowsText(std::size_t xf) const { return NumberFormatOf(xf) == u"@"; }
+
+Rgb Styles::InteriorOf(std::size_t xf) const {
+  const std::size_t id = FormatOf(xf).fillId;
+  if (id >= fills_.size()) return kWhite;
+  const Fill& fill = fills_[id];
+  if (fill.pattern == "solid") return palette_.Resolve(fill.foreground, kBlack);
+  if (fill.pattern == "none" || fill.pattern == "gradient" || !fill.hasBackground) return kWhite;
+  return palette_.Resolve(fill.background, kWhite);
+}
+
+void Styles::IndexKeys(const char* group, std::map<std::string, std::size_t>& keys) {
+  std::size_t index = 0;
+  const pugi::xml_node parent = Child(root_, group);
+  for (const pugi::xml_node& child : parent.children()) {
+    if (child.type() != pugi::node_element) continue;
+    keys.emplace(SerializeXml(child), index++);
+  }
+}
+
+// The index of an element equal to `candidate` in the group, appending a
+// copy when there is none.
+std::size_t Styles::Intern(const char* group, pugi::xml_node candidate,
+                           std::map<std::string, std::size_t>& keys) {
+  if (!keysIndexed_) {
+    IndexKeys("fonts", fontKeys_);
+    IndexKeys("fills", fillKeys_);
+    IndexKeys("cellXfs", cellFormatKeys_);
+    keysIndexed_ = true;
+  }
+  std::string key = SerializeXml(candidate);
+  const auto found = keys.find(key);
+  if (found != keys.end()) return found->second;
+
+  pugi::xml_node parent = RequireChildInOrder(root_, group, kStylesheetOrder);
+  std::size_t count = 0;
+  for (const pugi::xml_node& child : parent.children()) {
+    if (child.type() == pugi::node_element) ++count;
+  }
+  parent.append_copy(candidate);
+  SetCount(parent);
+  keys.emplace(std::move(key), count);
+  changed_ = true;
+  return count;
+}
+
+std::size_t Styles::WithCellFormat(std::size_t xf, const char* idAttribute, std::size_t id,
+                                   const char* applyAttribute) {
+  pugi::xml_document scratch;
+  pugi::xml_node candidate;
+  if (xf < cellFormatNodes_.size()) {
+    candidate = scratch.append_copy(cellFormatNodes_[xf]);
+  } else {
+    candidate = scratch.append_child(NameWithPrefixOf(root_, "xf").c_str());
+    for (const char* name : {"numFmtId", "fontId", "fillId", "borderId", "xfId"}) {
+      candidate.append_attribute(name) = 0;
+    }
+  }
+  auto set = [&](const char* name, const char* value) {
+    pugi::xml_attribute attribute = candidate.attribute(name);
+    if (!attribute) attribute = candidate.append_attribute(name);
+    attribute.set_value(value);
+  };
+  set(idAttribute, std::to_string(id).c_str());
+  set(applyAttribute, "1");
+
+  const std::size_t index = Intern("cellXfs", candidate, cellFormatKeys_);
+  if (index == cellFormats_.size()) {
+    CellFormat format = FormatOf(xf);
+    if (std::string_view(idAttribute) == "fontId") format.fontId = id;
+    if (std::string_view(idAttribute) == "fillId") format.fillId = id;
+    cellFormats_.push_back(format);
+    pugi::xml_node group = Child(root_, "cellXfs");
+    cellFormatNodes_.push_back(group.last_child());
+  }
+  return index;
+}
+
+std::size_t Styles::WithFont(std::size_t xf, const FontProps& font) {
+  pugi::xml_document scratch;
+  pugi::xml_node candidate = scratch.append_child(NameWithPrefixOf(root_, "font").c_str());
+  WriteFont(candidate, font, FontElement::Styles);
+  const std::size_t id = Intern("fonts", candidate, fontKeys_);
+  if (id == fonts_.size()) fonts_.push_back(font);
+  return WithCellFormat(xf, "fontId", id, "applyFont");
+}
+
+std::size_t Styles::WithSolidFill(std::size_t xf, Rgb rgb) {
+  pugi::xml_document scratch;
+  pugi::xml_node candidate = scratch.append_child(NameWithPrefixOf(root_, "fill").c_str());
+  pugi::xml_node pattern = AppendElement(candidate, "patternFill");
+  pattern.append_attribute("patternType") = "solid";
+  WriteColor(AppendElement(pattern, "fgColor"), ColorSpec::FromRgb(rgb));
+  AppendElement(pattern, "bgColor").append_attribute("indexed") = 64;
+  const std::size_t id = Intern("fills", candidate, fillKeys_);
+  if (id == fills_.size()) {
+    fills_.push_back(Fill{"solid", ColorSpec::FromRgb(rgb), ColorSpec{ColorSpec::Kind::Indexed, 64, 0}, true});
+  }
+  return WithCellFormat(xf, "fillId", id, "applyFill");
+}
+
+}  // namespace sheet

@@ -1,0 +1,84 @@
+// The workbook's styles part as far as cells need it: number formats,
+// fonts, fills and the cell formats (cellXfs) that combine them.  A change
+// of a cell's format never edits a format in place, which other cells may
+// share: it appends a font, fill or cell format (or reuses an equal one)
+// and points the cell at it.  Differential formats and cell styles are
+// left as they are.
+#pragma once
+
+#include <cstddef>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <pugixml.hpp>
+
+#include "Colors.h"
+#include "FontProps.h"
+
+namespace sheet {
+
+class Styles {
+ public:
+  // `xml` is the styles part; the theme's colours are already in `palette`.
+  Styles(pugi::xml_document& xml, Palette palette);
+
+  const Palette& Colors() const { return palette_; }
+
+  // The font of a cell format as the file states it.
+  const FontProps& FontOf(std::size_t xf) const;
+  std::u16string NumberFormatOf(std::size_t xf) const;
+  bool ShowsDate(std::size_t xf) const;
+  // The cell format is "@": whatever is written stays text.
+  bool ShowsText(std::size_t xf) const;
+  // The cell's background; white without a fill.
+  Rgb InteriorOf(std::size_t xf) const;
+
+  // A cell format like `xf` but with `font` / a solid fill of `rgb`.
+  std::size_t WithFont(std::size_t xf, const FontProps& font);
+  std::size_t WithSolidFill(std::size_t xf, Rgb rgb);
+
+  bool Changed() const { return changed_; }
+
+ private:
+  struct Fill {
+    std::string pattern;  // "none", "solid", a pattern's name, "gradient"
+    ColorSpec foreground;
+    ColorSpec background;
+    bool hasBackground = false;
+  };
+  struct CellFormat {
+    int numFmtId = 0;
+    std::size_t fontId = 0;
+    std::size_t fillId = 0;
+  };
+
+  void ReadNumberFormats();
+  void ReadPalette();
+  void ReadFonts();
+  void ReadFills();
+  void ReadCellFormats();
+  const CellFormat& FormatOf(std::size_t xf) const;
+  std::size_t Intern(const char* group, pugi::xml_node candidate,
+                     std::map<std::string, std::size_t>& keys);
+  std::size_t WithCellFormat(std::size_t xf, const char* idAttribute, std::size_t id,
+                             const char* applyAttribute);
+  void IndexKeys(const char* group, std::map<std::string, std::size_t>& keys);
+
+  pugi::xml_node root_;
+  Palette palette_;
+  std::map<int, std::u16string> numberFormats_;
+  std::vector<FontProps> fonts_;
+  std::vector<Fill> fills_;
+  std::vector<CellFormat> cellFormats_;
+  std::vector<pugi::xml_node> cellFormatNodes_;
+  mutable std::map<std::size_t, bool> showsDate_;
+  std::map<std::string, std::size_t> fontKeys_;
+  std::map<std::string, std::size_t> fillKeys_;
+  std::map<std::string, std::size_t> cellFormatKeys_;
+  bool keysIndexed_ = false;
+  bool changed_ = false;
+};
+
+}  // namespace sheet

@@ -1,0 +1,103 @@
+// A workbook read from an Office Open XML package: its sheets in tab order,
+// its date system, shared strings and styles, and the bookkeeping that
+// decides which parts a save rewrites.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "RichText.h"
+
+namespace pugi {
+class xml_document;
+class xml_node;
+}
+
+namespace sheet {
+
+class Package;
+class Relationships;
+class SharedStrings;
+class Styles;
+class Worksheet;
+
+class Workbook {
+ public:
+  // Raises an automation error that says what is wrong with the file.
+  explicit Workbook(std::shared_ptr<const std::string> bytes);
+  ~Workbook();
+  Workbook(const Workbook&) = delete;
+  Workbook& operator=(const Workbook&) = delete;
+
+  // A new workbook with one empty worksheet.
+  static std::unique_ptr<Workbook> CreateBlank();
+
+  // All sheets in tab order; chart sheets and other kinds have no worksheet.
+  std::size_t SheetCount() const { return sheets_.size(); }
+  Worksheet* SheetAtTab(std::size_t tab) const;
+  std::size_t TabOf(const Worksheet& worksheet) const;
+  // The worksheets alone, in tab order.
+  std::size_t WorksheetCount() const;
+  Worksheet& WorksheetAt(std::size_t index) const;
+
+  std::size_t ActiveTab() const { return activeTab_; }
+  void Activate(const Worksheet& worksheet);
+
+  bool Date1904() const { return date1904_; }
+  const SharedStrings& Strings() const { return *strings_; }
+  std::size_t AddString(const RichString& text);
+  Styles& StyleSheet() { return *styles_; }
+  const Styles& StyleSheet() const { return *styles_; }
+  Relationships& RelationshipsOf(const Worksheet& worksheet);
+
+  // A cell of the worksheet changed; `formulaTouched` when it had or now
+  // has a formula.
+  void NoteCellChanged(Worksheet& worksheet, bool formulaTouched);
+
+  // The package as it stands now.
+  std::string Save();
+
+  // Where the workbook was last saved as itself; a workbook made from a
+  // file (a copy) or a new one has no name yet.
+  const std::string& FullName() const { return fullName_; }
+  void SetFullName(std::string path) { fullName_ = std::move(path); }
+
+ private:
+  struct Sheet {
+    std::u16string name;
+    std::unique_ptr<Worksheet> worksheet;
+  };
+
+  void ReadMainPart();
+  void ReadStyles();
+  void ReadSharedStrings();
+  void ReadSheets();
+  pugi::xml_node Root() const;
+  pugi::xml_node RequireBookView();
+  void RequireStringsPart();
+  void RequireStylesPart();
+  void CompactStrings();
+  void DropCalcChain();
+  void MarkFullCalcOnLoad();
+
+  std::unique_ptr<Package> package_;
+  std::string mainPart_;
+  std::vector<Sheet> sheets_;
+  std::unique_ptr<SharedStrings> strings_;
+  std::string stringsPart_;
+  std::unique_ptr<Styles> styles_;
+  std::unique_ptr<pugi::xml_document> defaultStyles_;  // until the file needs a styles part
+  std::string stylesPart_;
+  bool date1904_ = false;
+  std::size_t activeTab_ = 0;
+  std::size_t loadedActiveTab_ = 0;
+  bool hasFormulas_ = false;
+  bool contentChanged_ = false;
+  bool formulasChanged_ = false;
+  bool calcFlagSet_ = false;
+  std::string fullName_;
+};
+
+}  // namespace sheet

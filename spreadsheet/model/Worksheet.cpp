@@ -1,0 +1,346 @@
+#include "Worksheet.h"
+
+#include <algorithm>
+
+#include "SheetSchema.h"
+#include "SpreadsheetError.h"
+#include "package/PackageLimits.h"
+#include "package/XmlNodes.h"
+#include "system/TextCodec.h"
+#include "text/FormulaR1C1.h"
+
+namespace sheet {
+
+namespace {
+
+[[noreturn]] void BadSheet(const std::string& part, const std::string& why) {
+  Fail("The file is not a valid workbook: the worksheet \"" + part + "\" " + why);
+}
+
+bool InGrid(CellPos pos) {
+  return pos.row >= 1 && pos.row <= limits::kMaxRows && pos.column >= 1 &&
+         pos.column <= limits::kMaxColumns;
+}
+
+template <typename Range, typename Key, typename Projection>
+auto LowerBound(Range& range, Key key, Projection projection) {
+  return std::lower_bound(range.begin(), range.end(), key, [&](const auto& item, Key k) {
+    return projection(item) < k;
+  });
+}
+
+constexpr std::size_t kMaxExpandedFormulaText = std::size_t{256} << 20;
+
+int RowNumberOf(const pugi::xml_node& row, int implied) {
+  const pugi::xml_attribute r = row.attribute("r");
+  if (!r) return implied;
+  const std::string_view text = r.value();
+  long long number = 0;
+  for (char ch : text) {
+    if (ch < '0' || ch > '9') return -1;
+    number = number * 10 + (ch - '0');
+    if (number > limits::kMaxRows) return -1;
+  }
+  return text.empty() ? -1 : static_cast<int>(number);
+}
+
+}  // namespace
+
+Worksheet::Worksheet(pugi::xml_document& xml, std::string part, std::u16string name, bool hidden,
+                     std::size_t sharedStrings)
+    : root_(xml.document_element()), part_(std::move(part)), name_(std::move(name)),
+      hidden_(hidden), view_(xml.document_element()) {
+  if (!Is(root_, "worksheet")) BadSheet(part_, "has no worksheet element");
+  CheckDimension();
+  IndexCells(sharedStrings);
+  IndexArrayMembers();
+  const pugi::xml_node links = Child(root_, "hyperlinks");
+  for (pugi::xml_node link = Child(links, "hyperlink"); link; link = NextSibling(link, "hyperlink")) {
+    hyperlinks_.push_back(link);
+  }
+}
+
+void Worksheet::CheckDimension() const {
+  const pugi::xml_node dimension = Child(root_, "dimension");
+  if (!dimension) return;
+  const std::string_view ref = dimension.attribute("ref").value();
+  if (!ref.empty() && !ParseArea(ref)) {
+    BadSheet(part_, "states a dimension (\"" + std::string(ref) + "\") beyond the grid of " +
+                        std::to_string(limits::kMaxRows) + " rows and " +
+                        std::to_string(limits::kMaxColumns) + " columns");
+  }
+}
+
+pugi::xml_node Worksheet::SheetData() {
+  return RequireChildInOrder(root_, "sheetData", kWorksheetOrder);
+}
+
+void Worksheet::IndexCells(std::size_t sharedStrings) {
+  const pugi::xml_node data = Child(root_, "sheetData");
+  int previous = 0;
+  for (pugi::xml_node row = Child(data, "row"); row; row = NextSibling(row, "row")) {
+    const int number = RowNumberOf(row, previous + 1);
+    if (number < 1) {
+      BadSheet(part_, "has a row number (\"" + std::string(row.attribute("r").value()) +
+                          "\") outside the grid");
+    }
+    if (number <= previous) BadSheet(part_, "has its rows out of order");
+    if (!row.attribute("r")) row.append_attribute("r") = number;
+    IndexRow(row, number, sharedStrings);
+    previous = number;
+  }
+}
+
+// A shared string index beyond the table would make every later read of
+// the cell fail; the file is refused at once instead.
+void Worksheet::CheckStringIndex(CellPos pos, const pugi::xml_node& cell, std::size_t sharedStrings) {
+  if (std::string_view(cell.attribute("t").value()) != "s") return;
+  const pugi::xml_node value = Child(cell, "v");
+  if (value) ++loadedStringReferences_;
+  if (value && value.text().as_ullong(~0ull) >= sharedStrings) {
+    Fail("The file is not a valid workbook: the cell " + CellPosText(pos) + " of \"" + part_ +
+         "\" refers to a shared string that does not exist");
+  }
+}
+
+void Worksheet::IndexRow(pugi::xml_node row, int number, std::size_t sharedStrings) {
+  IndexedRow indexed{number, row, {}};
+  int previous = 0;
+  for (pugi::xml_node cell = Child(row, "c"); cell; cell = NextSibling(cell, "c")) {
+    CellPos pos{number, previous + 1};
+    if (const pugi::xml_attribute r = cell.attribute("r")) {
+      const auto parsed = ParseCellPos(r.value());
+      if (!parsed) BadSheet(part_, "has a cell reference (\"" + std::string(r.value()) + "\") outside the grid");
+      if (parsed->row != number) BadSheet(part_, "has the cell " + std::string(r.value()) + " in another row");
+      pos = *parsed;
+    } else {
+      cell.append_attribute("r") = CellPosText(pos).c_str();
+    }
+    if (!InGrid(pos)) BadSheet(part_, "has a cell outside the grid");
+    if (pos.column <= previous) BadSheet(part_, "has its cells out of order in row " + std::to_string(number));
+    if (const pugi::xml_node formula = Child(cell, "f")) NoteFormula(pos, formula);
+    CheckStringIndex(pos, cell, sharedStrings);
+    indexed.cells.push_back(IndexedCell{pos.column, cell});
+    previous = pos.column;
+  }
+  cellCount_ += indexed.cells.size();
+  rows_.push_back(std::move(indexed));
+}
+
+void Worksheet::NoteFormula(CellPos pos, const pugi::xml_node& formula) {
+  hasFormulas_ = true;
+  const std::string_view type = formula.attribute("t").value();
+  if (type == "shared") {
+    const int group = formula.attribute("si").as_int(-1);
+    SharedFormula& shared = sharedFormulas_[group];
+    shared.members.push_back(pos);
+    if (formula.attribute("ref")) {
+      shared.master = pos;
+      shared.formula = win::Utf8ToUtf16(formula.child_value());
+    }
+  } else if (type == "array" || type == "dataTable") {
+    const auto area = ParseArea(formula.attribute("ref").value());
+    if (area && !area->IsSingleCell()) arrayFormulas_[pos] = ArrayFormula{*area, pos};
+  }
+}
+
+template <typename Visit>
+void Worksheet::ForEachCellIn(const CellArea& area, Visit visit) const {
+  for (auto row = LowerBound(rows_, area.first.row, [](const IndexedRow& r) { return r.row; });
+       row != rows_.end() && row->row <= area.last.row; ++row) {
+    for (auto cell = LowerBound(row->cells, area.first.column, [](const IndexedCell& c) { return c.column; });
+         cell != row->cells.end() && cell->column <= area.last.column; ++cell) {
+      visit(CellPos{row->row, cell->column});
+    }
+  }
+}
+
+// Excel never lets array formulas overlap; a file in which they do is
+// refused rather than guessed at.
+void Worksheet::IndexArrayMembers() {
+  for (const auto& [master, array] : arrayFormulas_) {
+    ForEachCellIn(array.area, [&](CellPos pos) {
+      if (!arrayMembers_.emplace(pos, master).second) BadSheet(part_, "has array formulas that overlap");
+    });
+  }
+}
+
+bool Worksheet::ProtectContents() const {
+  return BoolAttribute(Child(root_, "sheetProtection"), "sheet", false);
+}
+
+pugi::xml_node Worksheet::FindCell(CellPos pos) const {
+  const auto row = LowerBound(rows_, pos.row, [](const IndexedRow& r) { return r.row; });
+  if (row == rows_.end() || row->row != pos.row) return {};
+  const auto cell = LowerBound(row->cells, pos.column, [](const IndexedCell& c) { return c.column; });
+  if (cell == row->cells.end() || cell->column != pos.column) return {};
+  return cell->node;
+}
+
+Worksheet::IndexedRow& Worksheet::RequireRow(int number) {
+  const auto at = LowerBound(rows_, number, [](const IndexedRow& r) { return r.row; });
+  if (at != rows_.end() && at->row == number) return *at;
+  pugi::xml_node data = SheetData();
+  const std::string name = NameWithPrefixOf(data, "row");
+  pugi::xml_node node = at == rows_.end() ? data.append_child(name.c_str())
+                                          : data.insert_child_before(name.c_str(), at->node);
+  node.append_attribute("r") = number;
+  return *rows_.insert(at, IndexedRow{number, node, {}});
+}
+
+// Excel gives a new cell the format of its row, when the row has one, else
+// that of its column.
+std::optional<std::string> Worksheet::StyleForNewCell(const IndexedRow& row, int column) const {
+  if (BoolAttribute(row.node, "customFormat", false) && row.node.attribute("s")) {
+    return row.node.attribute("s").value();
+  }
+  const pugi::xml_node columns = Child(root_, "cols");
+  for (pugi::xml_node col = Child(columns, "col"); col; col = NextSibling(col, "col")) {
+    if (column >= col.attribute("min").as_int() && column <= col.attribute("max").as_int()) {
+      if (const pugi::xml_attribute style = col.attribute("style")) return style.value();
+      break;
+    }
+  }
+  return std::nullopt;
+}
+
+pugi::xml_node Worksheet::RequireCell(CellPos pos) {
+  if (!InGrid(pos)) Fail("The cell is outside the worksheet's grid");
+  IndexedRow& row = RequireRow(pos.row);
+  const auto at = LowerBound(row.cells, pos.column, [](const IndexedCell& c) { return c.column; });
+  if (at != row.cells.end() && at->column == pos.column) return at->node;
+
+  const std::string name = NameWithPrefixOf(row.node, "c");
+  pugi::xml_node node;
+  if (at != row.cells.end()) {
+    node = row.node.insert_child_before(name.c_str(), at->node);
+  } else if (!row.cells.empty()) {
+    node = row.node.insert_child_after(name.c_str(), row.cells.back().node);
+  } else {
+    node = row.node.prepend_child(name.c_str());
+  }
+  node.append_attribute("r") = CellPosText(pos).c_str();
+  // The row's stated span of columns, an optional hint, may no longer hold.
+  row.node.remove_attribute("spans");
+  if (const auto style = StyleForNewCell(row, pos.column)) {
+    node.append_attribute("s") = style->c_str();
+  }
+  row.cells.insert(at, IndexedCell{pos.column, node});
+  ++cellCount_;
+  cellsAdded_ = true;
+  if (const ArrayFormula* array = ArrayFormulaCovering(pos)) arrayMembers_.emplace(pos, array->master);
+  return node;
+}
+
+bool Worksheet::HasContent(const pugi::xml_node& cell) {
+  for (pugi::xml_node child = cell.first_child(); child; child = child.next_sibling()) {
+    if (Is(child, "v") || Is(child, "f") || Is(child, "is")) return true;
+  }
+  return false;
+}
+
+std::optional<CellPos> Worksheet::FindFrom(CellPos after, const CellPredicate& matches) const {
+  if (cellCount_ == 0) return std::nullopt;
+  std::size_t r = static_cast<std::size_t>(
+      LowerBound(rows_, after.row, [](const IndexedRow& row) { return row.row; }) - rows_.begin());
+  std::size_t c = 0;
+  if (r < rows_.size() && rows_[r].row == after.row) {
+    const auto& cells = rows_[r].cells;
+    c = static_cast<std::size_t>(std::upper_bound(cells.begin(), cells.end(), after.column,
+                                                  [](int column, const IndexedCell& cell) {
+                                                    return column < cell.column;
+                                                  }) -
+                                 cells.begin());
+  }
+  // Every cell once, `after` (when it is a cell) last.
+  for (std::size_t visited = 0; visited < cellCount_;) {
+    if (r >= rows_.size()) {
+      r = 0;
+      c = 0;
+    }
+    const IndexedRow& row = rows_[r];
+    if (c >= row.cells.size()) {
+      ++r;
+      c = 0;
+      continue;
+    }
+    const IndexedCell& cell = row.cells[c++];
+    ++visited;
+    const CellPos pos{row.row, cell.column};
+    if (HasContent(cell.node) && matches(pos, cell.node)) return pos;
+  }
+  return std::nullopt;
+}
+
+const Worksheet::SharedFormula* Worksheet::SharedFormulaOf(const pugi::xml_node& cell) const {
+  const pugi::xml_node formula = Child(cell, "f");
+  if (std::string_view(formula.attribute("t").value()) != "shared") return nullptr;
+  const auto found = sharedFormulas_.find(formula.attribute("si").as_int(-1));
+  if (found == sharedFormulas_.end() || found->second.formula.empty()) return nullptr;
+  return &found->second;
+}
+
+void Worksheet::ExpandSharedFormula(const pugi::xml_node& cell) {
+  const pugi::xml_node formula = Child(cell, "f");
+  if (std::string_view(formula.attribute("t").value()) != "shared") return;
+  const auto group = sharedFormulas_.find(formula.attribute("si").as_int(-1));
+  if (group == sharedFormulas_.end()) return;
+  const SharedFormula& shared = group->second;
+  // Every cell gets a copy of the formula: a group no real sheet has (a
+  // long formula over millions of cells) would take the process's time.
+  if (shared.members.size() * std::max<std::size_t>(shared.formula.size(), 1) > kMaxExpandedFormulaText) {
+    Fail("The shared formula of " + CellPosText(shared.master) +
+         " is too large to give each of its cells a formula of its own");
+  }
+  for (const CellPos& member : shared.members) {
+    pugi::xml_node memberFormula = Child(FindCell(member), "f");
+    if (!shared.formula.empty()) {
+      const std::u16string own =
+          ShiftA1Formula(u"=" + shared.formula, member.row - shared.master.row,
+                         member.column - shared.master.column);
+      const std::u16string_view body = std::u16string_view(own).substr(own.starts_with(u'=') ? 1 : 0);
+      memberFormula.text().set(win::Utf16ToUtf8(body).c_str());
+    }
+    for (const char* name : {"t", "si", "ref"}) memberFormula.remove_attribute(name);
+  }
+  sharedFormulas_.erase(group);
+  contentChanged_ = true;
+}
+
+const Worksheet::ArrayFormula* Worksheet::ArrayFormulaAt(CellPos pos) const {
+  const auto member = arrayMembers_.find(pos);
+  return member == arrayMembers_.end() ? nullptr : &arrayFormulas_.at(member->second);
+}
+
+const Worksheet::ArrayFormula* Worksheet::ArrayFormulaCovering(CellPos pos) const {
+  for (const auto& [master, array] : arrayFormulas_) {
+    if (array.area.Contains(pos)) return &array;
+  }
+  return nullptr;
+}
+
+std::size_t Worksheet::HyperlinksUsingRelationship(std::string_view id) const {
+  return static_cast<std::size_t>(std::count_if(hyperlinks_.begin(), hyperlinks_.end(),
+                                                [&](const pugi::xml_node& link) {
+                                                  return RelationshipIdAttribute(link).value() == id;
+                                                }));
+}
+
+void Worksheet::PrepareSave() {
+  if (!cellsAdded_) return;
+  std::optional<CellArea> used;
+  for (const IndexedRow& row : rows_) {
+    if (row.cells.empty()) continue;
+    if (!used) used = CellArea{{row.row, row.cells.front().column}, {row.row, row.cells.back().column}};
+    used->first.column = std::min(used->first.column, row.cells.front().column);
+    used->last.column = std::max(used->last.column, row.cells.back().column);
+    used->last.row = row.row;
+  }
+  if (!used) return;
+  pugi::xml_node dimension = RequireChildInOrder(root_, "dimension", kWorksheetOrder);
+  pugi::xml_attribute ref = dimension.attribute("ref");
+  if (!ref) ref = dimension.append_attribute("ref");
+  ref.set_value(AreaText(*used).c_str());
+}
+
+}  // namespace sheet

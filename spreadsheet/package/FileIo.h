@@ -1,0 +1,20 @@
+// Reading a workbook file whole and writing one so that a failure never
+// costs the old file: the new bytes go to a temporary file beside the
+// target, which then replaces it by a rename, keeping the target's mode.
+#pragma once
+
+#include <memory>
+#include <string>
+
+namespace sheet {
+
+// The whole file; the file is closed again before this returns.  Raises an
+// automation error for a missing, locked, unreadable or oversized file.
+std::shared_ptr<const std::string> ReadWholeFile(const std::string& path);
+
+// Raises an automation error when the target cannot be replaced (a folder,
+// read-only, held open exclusively, its folder missing or not writable) or
+// the write fails; the old file is then untouched.
+void ReplaceFileContents(const std::string& path, const std::string& bytes);
+
+}  // namespace sheet

@@ -1,0 +1,262 @@
+#include "ZipArchive.h"
+
+#include <zip.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "PackageLimits.h"
+#include "PartName.h"
+#include "SpreadsheetError.h"
+
+namespace sheet {
+
+namespace {
+
+// zlib's own default level for ordinary parts (libzip's default is its
+// slowest level, which costs a large sheet several times the time for a
+// few per cent of size); a large part takes a faster level, since writing
+// it dominates the save of a big workbook and it grows by only a tenth.
+constexpr zip_uint32_t kCompressionLevel = 6;
+constexpr zip_uint32_t kLargePartCompressionLevel = 3;
+constexpr std::size_t kLargePart = std::size_t{1} << 20;
+
+}  // namespace
+
+zip_uint32_t CompressionLevelFor(std::size_t partSize) {
+  return partSize >= kLargePart ? kLargePartCompressionLevel : kCompressionLevel;
+}
+
+namespace {
+
+// Deflate at that level.  libzip drops a level given with the method an
+// entry has already, which is deflate for a stored entry and "default"
+// for a new one; so the other name of deflate is given.
+void SetCompression(zip_t* archive, zip_int64_t index, std::size_t partSize, bool added) {
+  zip_set_file_compression(archive, static_cast<zip_uint64_t>(index),
+                           added ? ZIP_CM_DEFLATE : ZIP_CM_DEFAULT, CompressionLevelFor(partSize));
+}
+
+[[noreturn]] void Damaged(const std::string& why) {
+  Fail("The file is not a valid workbook: the zip archive is damaged (" + why + ")");
+}
+
+std::string ErrorText(zip_error_t* error) { return zip_error_strerror(error); }
+
+std::string ArchiveErrorText(zip_t* archive) { return zip_strerror(archive); }
+
+// A libzip source, freed unless ownership passed to libzip.
+struct SourceHolder {
+  zip_source_t* source = nullptr;
+  ~SourceHolder() {
+    if (source) zip_source_free(source);
+  }
+  zip_source_t* Release() { return std::exchange(source, nullptr); }
+};
+
+struct FileCloser {
+  void operator()(zip_file_t* file) const { zip_fclose(file); }
+};
+
+void CheckDeclaredSizes(const ZipArchive::Entry& entry, std::uint64_t& total) {
+  if (entry.size > limits::kMaxPartSize) {
+    Fail("The file is not a valid workbook: the part \"" + entry.name + "\" would inflate to " +
+         std::to_string(entry.size) + " bytes, more than any real workbook holds");
+  }
+  if (entry.size >= limits::kRatioCheckFrom &&
+      entry.size / std::max<std::uint64_t>(entry.compressedSize, 1) > limits::kMaxCompressionRatio) {
+    Fail("The file is not a valid workbook: the part \"" + entry.name +
+         "\" is compressed far beyond what real content allows (a zip bomb)");
+  }
+  total += entry.size;
+  if (total > limits::kMaxTotalSize) {
+    Fail("The file is not a valid workbook: its parts would inflate to more than " +
+         std::to_string(limits::kMaxTotalSize) + " bytes (a zip bomb)");
+  }
+}
+
+}  // namespace
+
+void ZipArchive::Closer::operator()(zip* archive) const { zip_discard(archive); }
+
+ZipArchive::ZipArchive(std::shared_ptr<const std::string> bytes) : bytes_(std::move(bytes)) {
+  zip_error_t error;
+  zip_error_init(&error);
+  SourceHolder source;
+  source.source = zip_source_buffer_create(bytes_->data(), bytes_->size(), 0, &error);
+  if (!source.source) {
+    const std::string text = ErrorText(&error);
+    zip_error_fini(&error);
+    Fail("Cannot read the workbook: " + text);
+  }
+  zip_t* archive = zip_open_from_source(source.source, ZIP_RDONLY | ZIP_CHECKCONS, &error);
+  if (!archive) {
+    const std::string text = ErrorText(&error);
+    zip_error_fini(&error);
+    Damaged(text);
+  }
+  source.Release();  // the archive owns it now
+  zip_error_fini(&error);
+  archive_.reset(archive);
+  ReadDirectory();
+}
+
+ZipArchive::~ZipArchive() = default;
+
+void ZipArchive::ReadDirectory() {
+  const zip_int64_t count = zip_get_num_entries(archive_.get(), 0);
+  if (count < 0) Damaged(ArchiveErrorText(archive_.get()));
+  if (static_cast<std::uint64_t>(count) > limits::kMaxEntries) {
+    Fail("The file is not a valid workbook: it holds " + std::to_string(count) +
+         " zip entries, more than any real workbook");
+  }
+  std::uint64_t total = 0;
+  entries_.reserve(static_cast<std::size_t>(count));
+  for (zip_int64_t i = 0; i < count; ++i) {
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_stat_index(archive_.get(), static_cast<zip_uint64_t>(i), 0, &st) != 0 || !st.name) {
+      Damaged(ArchiveErrorText(archive_.get()));
+    }
+    if ((st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE) {
+      Fail("The file is not a valid workbook: its zip entries are encrypted");
+    }
+    Entry entry{st.name, st.size, st.comp_size};
+    CheckEntryName(entry.name);
+    CheckDeclaredSizes(entry, total);
+    if (!byFoldedName_.emplace(FoldCase(entry.name), entries_.size()).second) {
+      Fail("The file is not a valid workbook: the part name \"" + entry.name +
+           "\" occurs twice");
+    }
+    entries_.push_back(std::move(entry));
+  }
+}
+
+std::optional<std::size_t> ZipArchive::Find(std::string_view name) const {
+  const auto found = byFoldedName_.find(FoldCase(name));
+  if (found == byFoldedName_.end()) return std::nullopt;
+  return found->second;
+}
+
+std::string ZipArchive::Read(std::size_t index) const {
+  const Entry& entry = entries_.at(index);
+  std::unique_ptr<zip_file_t, FileCloser> file(
+      zip_fopen_index(archive_.get(), static_cast<zip_uint64_t>(index), 0));
+  if (!file) Damaged("\"" + entry.name + "\": " + ArchiveErrorText(archive_.get()));
+
+  // One byte more than declared is read on purpose: getting it means the
+  // header lied about the size.
+  std::string content(static_cast<std::size_t>(entry.size) + 1, '\0');
+  std::uint64_t filled = 0;
+  while (filled < content.size()) {
+    const zip_int64_t n = zip_fread(file.get(), content.data() + filled, content.size() - filled);
+    if (n < 0) Damaged("\"" + entry.name + "\": " + zip_file_strerror(file.get()));
+    if (n == 0) break;
+    filled += static_cast<std::uint64_t>(n);
+  }
+  if (filled != entry.size) {
+    Damaged("\"" + entry.name + "\" does not inflate to its declared size");
+  }
+  content.resize(static_cast<std::size_t>(filled));
+  return content;
+}
+
+namespace {
+
+// Reads everything a written buffer source now holds.
+std::string ReadSource(zip_source_t* source) {
+  zip_stat_t st;
+  zip_stat_init(&st);
+  if (zip_source_stat(source, &st) != 0 || !(st.valid & ZIP_STAT_SIZE)) {
+    Fail("Cannot write the workbook: " + ErrorText(zip_source_error(source)));
+  }
+  if (zip_source_open(source) != 0) {
+    Fail("Cannot write the workbook: " + ErrorText(zip_source_error(source)));
+  }
+  std::string bytes(static_cast<std::size_t>(st.size), '\0');
+  const zip_int64_t n = zip_source_read(source, bytes.data(), bytes.size());
+  zip_source_close(source);
+  if (n < 0 || static_cast<std::uint64_t>(n) != st.size) {
+    Fail("Cannot write the workbook: the new package could not be read back");
+  }
+  return bytes;
+}
+
+zip_source_t* SourceOf(zip_t* archive, const std::string& content) {
+  zip_source_t* source = zip_source_buffer(archive, content.data(), content.size(), 0);
+  if (!source) Fail("Cannot write the workbook: " + ArchiveErrorText(archive));
+  return source;
+}
+
+void Replace(zip_t* archive, const std::string& name, const std::string& content) {
+  const zip_int64_t index = zip_name_locate(archive, name.c_str(), 0);
+  if (index < 0) Fail("Cannot write the workbook: the part \"" + name + "\" is missing");
+  SourceHolder source{SourceOf(archive, content)};
+  if (zip_file_replace(archive, static_cast<zip_uint64_t>(index), source.source, 0) != 0) {
+    Fail("Cannot write the workbook: " + ArchiveErrorText(archive));
+  }
+  source.Release();
+  SetCompression(archive, index, content.size(), false);
+}
+
+void Add(zip_t* archive, const std::string& name, const std::string& content) {
+  SourceHolder source{SourceOf(archive, content)};
+  const zip_int64_t index = zip_file_add(archive, name.c_str(), source.source, ZIP_FL_ENC_UTF_8);
+  if (index < 0) Fail("Cannot write the workbook: " + ArchiveErrorText(archive));
+  source.Release();
+  SetCompression(archive, index, content.size(), true);
+}
+
+void Remove(zip_t* archive, const std::string& name) {
+  const zip_int64_t index = zip_name_locate(archive, name.c_str(), 0);
+  if (index >= 0) zip_delete(archive, static_cast<zip_uint64_t>(index));
+}
+
+}  // namespace
+
+std::string RewriteArchive(const std::string& original, const ArchiveEdits& edits) {
+  if (edits.Empty()) return original;
+  zip_error_t error;
+  zip_error_init(&error);
+  // The source holds the original bytes as its input and collects the new
+  // archive as its output; libzip copies unchanged entries without
+  // inflating them.  It gets a copy of its own: when it writes, libzip may
+  // share the input's unchanged beginning with the output and later free
+  // it, which it must only do to memory it owns.
+  void* input = std::malloc(std::max<std::size_t>(original.size(), 1));
+  if (!input) Fail(ole::E_OUTOFMEMORY, "Cannot write the workbook: out of memory");
+  std::memcpy(input, original.data(), original.size());
+  SourceHolder source;
+  source.source = zip_source_buffer_create(input, original.size(), 1, &error);
+  if (!source.source) {
+    std::free(input);
+    zip_error_fini(&error);
+    Fail(ole::E_OUTOFMEMORY, "Cannot write the workbook: out of memory");
+  }
+  zip_source_keep(source.source);
+  zip_t* archive = zip_open_from_source(source.source, 0, &error);
+  if (!archive) {
+    zip_source_free(source.source);  // the reference libzip did not take
+    const std::string text = ErrorText(&error);
+    zip_error_fini(&error);
+    Fail("Cannot write the workbook: " + text);
+  }
+  zip_error_fini(&error);
+  try {
+    for (const auto& [name, content] : edits.replaced) Replace(archive, name, content);
+    for (const std::string& name : edits.removed) Remove(archive, name);
+    for (const auto& [name, content] : edits.added) Add(archive, name, content);
+  } catch (...) {
+    zip_discard(archive);
+    throw;
+  }
+  if (zip_close(archive) != 0) {
+    const std::string text = ArchiveErrorText(archive);
+    zip_discard(archive);
+    Fail("Cannot write the workbook: " + text);
+  }
+  return ReadSource(source.source);
+}
+
+}  // namespace sheet

@@ -1,0 +1,94 @@
+// Damaged and hostile files: each ends in an automation error that says
+// what is wrong with it, and the instance goes on working.
+#include <gtest/gtest.h>
+
+#include "FileFixtures.h"
+#include "SheetTestSupport.h"
+#include "automation/AutomationError.h"
+
+namespace sheet {
+namespace {
+
+using test::Fixture;
+
+struct BadFile {
+  const char* name;
+  const char* says;  // a part of the error's message
+};
+
+void PrintTo(const BadFile& file, std::ostream* out) { *out << file.name; }
+
+class BadInputTest : public testing::TestWithParam<BadFile> {};
+
+TEST_P(BadInputTest, EndsInAnAutomationErrorThatSaysWhy) {
+  const BadFile& bad = GetParam();
+  ole::Variant application = test::NewApplication();
+  ole::Variant workbooks = application.Get("Workbooks");
+  try {
+    workbooks.Call("Add", {ole::Variant::FromAnsi(Fixture(bad.name))});
+    FAIL() << bad.name << " was opened";
+  } catch (const ole::AutomationError& error) {
+    const std::string message = error.what();
+    EXPECT_NE(message.find(bad.says), std::string::npos) << bad.name << ": " << message;
+    EXPECT_NE(message.find(bad.name), std::string::npos) << "the message names the file: " << message;
+  }
+  // Nothing was left open, and the instance still opens a sound workbook.
+  EXPECT_EQ(workbooks.Get("Count").ToInt32(), 0);
+  workbooks.Call("Add", {ole::Variant::FromAnsi(Fixture("valid_minimal.xlsx"))});
+  EXPECT_EQ(workbooks.Get("Count").ToInt32(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, BadInputTest,
+    testing::Values(
+        BadFile{"bad_legacy.xls", "legacy binary format (.xls"},
+        BadFile{"bad_encrypted.xlsx", "encrypted"},
+        BadFile{"bad_text.xlsx", "not a workbook"},
+        BadFile{"bad_empty.xlsx", "empty"},
+        BadFile{"bad_truncated.xlsx", "damaged"},
+        BadFile{"bad_crc.xlsx", "damaged"},
+        BadFile{"bad_bomb_ratio.xlsx", "zip bomb"},
+        BadFile{"bad_bomb_declared.xlsx", "more than any real workbook"},
+        BadFile{"bad_lying_size.xlsx", "damaged"},
+        BadFile{"bad_many_entries.xlsx", "zip entries"},
+        BadFile{"bad_name_climb.xlsx", "climbs out"},
+        BadFile{"bad_name_absolute.xlsx", "absolute"},
+        BadFile{"bad_name_backslash.xlsx", "backslash"},
+        BadFile{"bad_name_drive.xlsx", "drive letter"},
+        BadFile{"bad_name_dotsegment.xlsx", "climbs out"},
+        BadFile{"bad_rel_climb.xlsx", "outside the package"},
+        BadFile{"bad_duplicate_names.xlsx", "occurs twice"},
+        BadFile{"bad_duplicate_ids.xlsx", "relationship id \"rId3\" occurs twice"},
+        BadFile{"bad_doctype.xlsx", "document type declaration"},
+        BadFile{"bad_deep.xlsx", "deeper than"},
+        BadFile{"bad_malformed_xml.xlsx", "not well-formed XML"},
+        BadFile{"bad_no_content_types.xlsx", "[Content_Types].xml"},
+        BadFile{"bad_no_workbook.xlsx", "main part"},
+        BadFile{"bad_not_spreadsheet.xlsx", "no spreadsheet"},
+        BadFile{"bad_missing_sheet.xlsx", "is missing"},
+        BadFile{"bad_big_row.xlsx", "outside the grid"},
+        BadFile{"bad_big_column.xlsx", "outside the grid"},
+        BadFile{"bad_dimension.xlsx", "beyond the grid"},
+        BadFile{"bad_rows_order.xlsx", "out of order"},
+        BadFile{"bad_string_index.xlsx", "shared string that does not exist"},
+        BadFile{"bad_overlapping_arrays.xlsx", "array formulas that overlap"},
+        BadFile{"no_such_file.xlsx", "could not be found"}),
+    [](const testing::TestParamInfo<BadFile>& file) {
+      std::string name = file.param.name;
+      for (char& ch : name) {
+        if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+      }
+      return name;
+    });
+
+// The name says nothing: a zip workbook saved as ".xls" (the table
+// editor's habit) opens, a legacy file renamed to ".xlsx" does not.
+TEST(FormatByContentTest, ZipWorkbookUnderAnXlsName) {
+  fixtures::TempFolder folder;
+  test::CopyFile(Fixture("valid_minimal.xlsx"), folder / "table.xls");
+  ole::Variant workbook = test::OpenWorkbook(folder / "table.xls");
+  EXPECT_EQ(test::CellAt(workbook, 1, 1, 1).Get("Value").ToString(), u"only");
+}
+
+}  // namespace
+}  // namespace sheet

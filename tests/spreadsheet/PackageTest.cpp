@@ -1,0 +1,153 @@
+// The package layer on its own: part names, format detection, the XML
+// round trip and the rewriting of a zip package.
+#include <gtest/gtest.h>
+
+#include "FileFixtures.h"
+#include "SheetTestSupport.h"
+#include "automation/AutomationError.h"
+#include "package/FileFormat.h"
+#include "package/PartName.h"
+#include "package/XmlDocument.h"
+#include "package/ZipArchive.h"
+
+namespace sheet {
+namespace {
+
+using test::Fixture;
+
+TEST(PartNameTest, ResolvesTargetsInsideThePackage) {
+  struct Case {
+    const char* source;
+    const char* target;
+    const char* part;
+  };
+  const Case cases[] = {
+      {"xl/workbook.xml", "worksheets/sheet1.xml", "xl/worksheets/sheet1.xml"},
+      {"xl/workbook.xml", "/xl/styles.xml", "xl/styles.xml"},
+      {"xl/workbook.xml", "../customXml/item1.xml", "customXml/item1.xml"},
+      {"xl/worksheets/sheet1.xml", "../drawings/./drawing1.xml", "xl/drawings/drawing1.xml"},
+      {"", "xl/workbook.xml", "xl/workbook.xml"},
+      {"xl/workbook.xml", "sheet.xml#fragment", "xl/sheet.xml"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ResolveTarget(c.source, c.target), c.part) << c.target;
+}
+
+TEST(PartNameTest, RefusesTargetsAndNamesThatLeaveThePackage) {
+  EXPECT_THROW(ResolveTarget("xl/workbook.xml", "../../etc/passwd"), ole::AutomationError);
+  EXPECT_THROW(ResolveTarget("xl/workbook.xml", "..\\..\\x.xml"), ole::AutomationError);
+  EXPECT_THROW(ResolveTarget("xl/workbook.xml", "http://example.com/x"), ole::AutomationError);
+  for (const char* name : {"../x", "/x", "a\\b", "C:/x", "a/../b", "a//b", "./a", "a/\x01"}) {
+    EXPECT_THROW(CheckEntryName(name), ole::AutomationError) << name;
+  }
+  for (const char* name : {"[Content_Types].xml", "xl/worksheets/sheet1.xml", "xl/media/", "a.b/c..d"}) {
+    EXPECT_NO_THROW(CheckEntryName(name)) << name;
+  }
+}
+
+TEST(PartNameTest, NamesRelationshipsPartsAndRelativeTargets) {
+  EXPECT_EQ(RelationshipsPartOf("xl/workbook.xml"), "xl/_rels/workbook.xml.rels");
+  EXPECT_EQ(RelationshipsPartOf(""), "_rels/.rels");
+  EXPECT_EQ(TargetFor("xl/workbook.xml", "xl/sharedStrings.xml"), "sharedStrings.xml");
+  EXPECT_EQ(TargetFor("xl/worksheets/sheet1.xml", "xl/styles.xml"), "/xl/styles.xml");
+}
+
+TEST(FileFormatTest, TellsFormatsByContentNotName) {
+  EXPECT_EQ(DetectFileFormat(std::string("PK\x03\x04rest", 8)), FileFormat::ZipPackage);
+  EXPECT_EQ(DetectFileFormat(fixtures::ReadBytes(Fixture("bad_legacy.xls"))), FileFormat::LegacyBinary);
+  EXPECT_EQ(DetectFileFormat(fixtures::ReadBytes(Fixture("bad_encrypted.xlsx"))), FileFormat::EncryptedPackage);
+  EXPECT_EQ(DetectFileFormat("name,value\n"), FileFormat::Unknown);
+  EXPECT_EQ(DetectFileFormat(""), FileFormat::Unknown);
+}
+
+TEST(XmlDocumentTest, KeepsWhatItDoesNotModelAndCarriageReturns) {
+  const std::string xml =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?><?app keep?><!-- note -->"
+      "<r a=\"x&#10;y\"><t xml:space=\"preserve\">  </t><t>a&#13;b</t><![CDATA[<raw>]]></r>";
+  const auto document = ParseXml(xml, "part.xml");
+  const std::string written = SerializeXml(*document);
+  EXPECT_NE(written.find("<?app keep?>"), std::string::npos);
+  EXPECT_NE(written.find("<!-- note -->"), std::string::npos);
+  EXPECT_NE(written.find("<t xml:space=\"preserve\">  </t>"), std::string::npos);
+  EXPECT_NE(written.find("a&#13;b"), std::string::npos);
+  EXPECT_NE(written.find("a=\"x&#10;y\""), std::string::npos);
+  EXPECT_NE(written.find("<![CDATA[<raw>]]>"), std::string::npos);
+  // Written and read again, the document is the same.
+  EXPECT_EQ(SerializeXml(*ParseXml(written, "part.xml")), written);
+}
+
+TEST(XmlDocumentTest, WritesUtf16PartsAsUtf8) {
+  std::u16string text = u"<?xml version=\"1.0\" encoding=\"UTF-16\"?><r>\u00e9</r>";
+  std::string bytes = "\xFF\xFE";
+  for (char16_t ch : text) {
+    bytes.push_back(static_cast<char>(ch & 0xFF));
+    bytes.push_back(static_cast<char>(ch >> 8));
+  }
+  const std::string written = SerializeXml(*ParseXml(bytes, "utf16.xml"));
+  EXPECT_EQ(written, "<?xml version=\"1.0\" encoding=\"UTF-8\"?><r>\xC3\xA9</r>");
+}
+
+TEST(XmlDocumentTest, RefusesDocumentTypesDepthAndBrokenXml) {
+  EXPECT_THROW(ParseXml("<!DOCTYPE r [<!ENTITY e \"x\">]><r>&e;</r>", "p.xml"), ole::AutomationError);
+  std::string deep;
+  for (int i = 0; i < 300; ++i) deep += "<a>";
+  for (int i = 0; i < 300; ++i) deep += "</a>";
+  EXPECT_THROW(ParseXml(deep, "p.xml"), ole::AutomationError);
+  EXPECT_THROW(ParseXml("<r><unclosed></r>", "p.xml"), ole::AutomationError);
+  EXPECT_THROW(ParseXml("", "p.xml"), ole::AutomationError);
+  try {
+    ParseXml("<r>", "xl/worksheets/sheet9.xml");
+    FAIL();
+  } catch (const ole::AutomationError& error) {
+    EXPECT_NE(std::string(error.what()).find("xl/worksheets/sheet9.xml"), std::string::npos);
+  }
+}
+
+TEST(ZipArchiveTest, RewritingReplacesOnlyWhatItIsTold) {
+  auto original = std::make_shared<const std::string>(fixtures::ReadBytes(Fixture("excel_like.xlsm")));
+  ArchiveEdits edits;
+  edits.replaced["xl/styles.xml"] = "<styleSheet/>";
+  edits.removed.insert("xl/calcChain.xml");
+  edits.added.emplace_back("xl/new.xml", "<new/>");
+  const ZipArchive before(original);
+  const ZipArchive after(std::make_shared<const std::string>(RewriteArchive(*original, edits)));
+
+  EXPECT_EQ(after.Read(*after.Find("xl/styles.xml")), "<styleSheet/>");
+  EXPECT_EQ(after.Read(*after.Find("xl/new.xml")), "<new/>");
+  EXPECT_FALSE(after.Find("xl/calcChain.xml"));
+  for (const char* kept : {"xl/vbaProject.bin", "customXml/item1.xml", "xl/worksheets/sheet1.xml"}) {
+    const std::size_t a = *before.Find(kept);
+    const std::size_t b = *after.Find(kept);
+    EXPECT_EQ(before.Read(a), after.Read(b)) << kept;
+    EXPECT_EQ(before.Entries()[a].compressedSize, after.Entries()[b].compressedSize) << kept;
+  }
+  EXPECT_EQ(after.Entries().size(), before.Entries().size());
+}
+
+// When only the end of a package changes, libzip builds the new package on
+// top of the old one's unchanged beginning; the old bytes must stay the
+// caller's (a sanitized build sees any free of them, a plain one may crash).
+TEST(ZipArchiveTest, RewritingTheEndLeavesTheOriginalBytesToTheirOwner) {
+  auto original = std::make_shared<std::string>(fixtures::ReadBytes(Fixture("large.xlsx")));
+  {
+    const ZipArchive before(original);
+    const std::size_t last = before.Entries().size() - 1;
+    ArchiveEdits edits;
+    edits.replaced[before.Entries()[last].name] = before.Read(last) + "<!-- changed -->";
+    edits.added.emplace_back("xl/added.xml", "<added/>");
+    const ZipArchive after(std::make_shared<const std::string>(RewriteArchive(*original, edits)));
+    EXPECT_EQ(after.Read(last), edits.replaced.begin()->second);
+    EXPECT_EQ(after.Read(*after.Find("xl/added.xml")), "<added/>");
+    EXPECT_EQ(after.Read(0), before.Read(0));
+  }
+  EXPECT_EQ(*original, fixtures::ReadBytes(Fixture("large.xlsx")));
+  original.reset();
+}
+
+TEST(ZipArchiveTest, FindsPartsWithoutRegardToCase) {
+  const ZipArchive archive(std::make_shared<const std::string>(fixtures::ReadBytes(Fixture("excel_like.xlsm"))));
+  ASSERT_TRUE(archive.Find("XL/Worksheets/SHEET1.xml"));
+  EXPECT_EQ(archive.Entries()[*archive.Find("XL/Worksheets/SHEET1.xml")].name, "xl/worksheets/sheet1.xml");
+}
+
+}  // namespace
+}  // namespace sheet

@@ -1,0 +1,236 @@
+// Saving: only the changed parts are rewritten, every other part is copied
+// byte for byte, the target is replaced whole or not at all, and no file
+// stays open.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <map>
+
+#include "FileFixtures.h"
+#include "SheetTestSupport.h"
+#include "automation/AutomationError.h"
+#include "system/FileApi.h"
+
+namespace sheet {
+namespace {
+
+using test::CellAt;
+using test::Fixture;
+using test::OpenWorkbook;
+
+ole::Variant Path(const std::string& path) { return ole::Variant::FromAnsi(path); }
+
+std::map<std::string, std::string> PartHashes(const std::string& path) {
+  std::map<std::string, std::string> hashes;
+  for (const std::string& line : test::LinesStartingWith(test::OpenpyxlFacts(path), "part ")) {
+    const std::size_t blank = line.rfind(' ');
+    hashes[line.substr(5, blank - 5)] = line.substr(blank + 1);
+  }
+  return hashes;
+}
+
+std::vector<std::string> ChangedParts(const std::string& before, const std::string& after) {
+  const auto a = PartHashes(before);
+  const auto b = PartHashes(after);
+  std::vector<std::string> changed;
+  for (const auto& [name, hash] : b) {
+    const auto old = a.find(name);
+    if (old == a.end() || old->second != hash) changed.push_back(name);
+  }
+  for (const auto& [name, hash] : a) {
+    if (!b.count(name)) changed.push_back("-" + name);
+  }
+  return changed;
+}
+
+std::vector<std::string> FolderEntries(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+using Parts = std::vector<std::string>;
+
+TEST(SaveTest, OnlyTheChangedPartsAreRewritten) {
+  fixtures::TempFolder folder;
+  const std::string original = Fixture("excel_like.xlsm");
+  ole::Variant workbook = OpenWorkbook(original);
+
+  const std::string unchanged = folder / "unchanged.xlsm";
+  workbook.Call("SaveCopyAs", {Path(unchanged)});
+  EXPECT_EQ(fixtures::ReadBytes(unchanged), fixtures::ReadBytes(original)) << "nothing changed: the same file";
+
+  CellAt(workbook, 1, 3, 1).Put("FormulaR1C1", ole::Variant(u"30"));
+  const std::string number = folder / "number.xlsm";
+  workbook.Call("SaveCopyAs", {Path(number)});
+  EXPECT_EQ(ChangedParts(original, number), (Parts{"xl/workbook.xml", "xl/worksheets/sheet1.xml"}));
+
+  CellAt(workbook, 1, 3, 1).Put("FormulaR1C1", ole::Variant(u"a new text"));
+  const std::string text = folder / "text.xlsm";
+  workbook.Call("SaveCopyAs", {Path(text)});
+  EXPECT_EQ(ChangedParts(original, text),
+            (Parts{"xl/sharedStrings.xml", "xl/workbook.xml", "xl/worksheets/sheet1.xml"}));
+
+  CellAt(workbook, 1, 4, 5).Put("Formula", ole::Variant(u"=A1"));
+  CellAt(workbook, 1, 1, 1).Get("Font").Put("Italic", ole::Variant(true));
+  const std::string formula = folder / "formula.xlsm";
+  workbook.Call("SaveCopyAs", {Path(formula)});
+  EXPECT_EQ(ChangedParts(original, formula),
+            (Parts{"[Content_Types].xml", "xl/_rels/workbook.xml.rels", "xl/sharedStrings.xml",
+                   "xl/styles.xml", "xl/workbook.xml", "xl/worksheets/sheet1.xml", "-xl/calcChain.xml"}));
+  // Macros, custom XML, the other sheet and the document properties stay
+  // byte for byte in every copy.
+}
+
+TEST(SaveTest, ChartsImagesCommentsAndDefinedNamesSurvive) {
+  fixtures::TempFolder folder;
+  const std::string original = Fixture("values.xlsx");
+  ole::Variant workbook = OpenWorkbook(original);
+  CellAt(workbook, 2, 1, 1).Put("FormulaR1C1", ole::Variant(u"changed"));  // the sheet with the chart
+  CellAt(workbook, 1, 1, 6).Put("FormulaR1C1", ole::Variant(u"commented"));
+  const std::string saved = folder / "saved.xlsx";
+  workbook.Call("SaveCopyAs", {Path(saved)});
+  EXPECT_EQ(ChangedParts(original, saved),
+            (Parts{"[Content_Types].xml", "xl/_rels/workbook.xml.rels", "xl/sharedStrings.xml",
+                   "xl/worksheets/sheet1.xml", "xl/worksheets/sheet2.xml"}));
+  const std::string sheet = test::PackagePart(saved, "xl/worksheets/sheet1.xml");
+  for (const char* kept : {"<mergeCell ref=\"G1:H2\"/>", "<conditionalFormatting", "<dataValidation ",
+                           "<legacyDrawing"}) {
+    EXPECT_NE(sheet.find(kept), std::string::npos) << kept;
+  }
+  const auto office = test::LibreOfficeFacts(saved);
+  EXPECT_TRUE(test::HasLine(office, "text Second!A1 changed"));
+  EXPECT_TRUE(test::HasLine(office, "text Values!F1 commented"));
+}
+
+TEST(SaveTest, RepeatedWritesLeaveNoUnusedStrings) {
+  fixtures::TempFolder folder;
+  ole::Variant workbook = OpenWorkbook(Fixture("excel_like.xlsm"));
+  ole::Variant cell = CellAt(workbook, 1, 10, 1);
+  for (int i = 0; i < 20; ++i) cell.Put("FormulaR1C1", ole::Variant(u"draft " + test::U(std::to_string(i))));
+  cell.Call("Characters", {ole::Variant(std::int32_t{1}), ole::Variant(std::int32_t{5})})
+      .Get("Font")
+      .Put("Bold", ole::Variant(true));
+  const std::string saved = folder / "strings.xlsm";
+  workbook.Call("SaveCopyAs", {Path(saved)});
+  const std::string strings = test::PackagePart(saved, "xl/sharedStrings.xml");
+  EXPECT_NE(strings.find("uniqueCount=\"6\""), std::string::npos) << "five strings and the last one";
+  EXPECT_EQ(strings.find("draft 3"), std::string::npos);
+  ole::Variant again = OpenWorkbook(saved);
+  EXPECT_TRUE(CellAt(again, 1, 10, 1).Get("Value") == ole::Variant(u"draft 19"));
+  EXPECT_TRUE(CellAt(again, 1, 1, 4).Get("Value") == ole::Variant(u"Hello World"));
+  // A second copy of the same workbook is the same.
+  const std::string second = folder / "second.xlsm";
+  workbook.Call("SaveCopyAs", {Path(second)});
+  EXPECT_EQ(test::PackagePart(second, "xl/sharedStrings.xml"), strings);
+}
+
+TEST(SaveTest, ReplacesAnExistingFileKeepingItsMode) {
+  fixtures::TempFolder folder;
+  const std::string target = folder / "target.xlsx";
+  test::CopyFile(Fixture("find.xlsx"), target);
+  ASSERT_EQ(::chmod(target.c_str(), 0640), 0);
+  ole::Variant workbook = OpenWorkbook(Fixture("table.xlsx"));
+  workbook.Call("SaveCopyAs", {Path(target)});
+  struct stat st {};
+  ASSERT_EQ(::stat(target.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  EXPECT_EQ(fixtures::ReadBytes(target), fixtures::ReadBytes(Fixture("table.xlsx")));
+  EXPECT_EQ(FolderEntries(folder.Path()), (std::vector<std::string>{"target.xlsx"})) << "no temporary file left";
+}
+
+TEST(SaveTest, AFailedSaveLeavesTheOldFileWhole) {
+  fixtures::TempFolder folder;
+  const std::string target = folder / "readonly.xlsx";
+  test::CopyFile(Fixture("find.xlsx"), target);
+  ASSERT_TRUE(win::SetFileAttributes(target, win::FILE_ATTRIBUTE_READONLY));
+  ole::Variant workbook = OpenWorkbook(Fixture("table.xlsx"));
+  EXPECT_THROW(workbook.Call("SaveCopyAs", {Path(target)}), ole::AutomationError);
+  EXPECT_EQ(fixtures::ReadBytes(target), fixtures::ReadBytes(Fixture("find.xlsx")));
+
+  const std::string folderTarget = folder / "a folder";
+  std::filesystem::create_directory(folderTarget);
+  EXPECT_THROW(workbook.Call("SaveCopyAs", {Path(folderTarget)}), ole::AutomationError);
+  EXPECT_THROW(workbook.Call("SaveCopyAs", {Path(folder / "missing/x.xlsx")}), ole::AutomationError);
+  EXPECT_EQ(FolderEntries(folder.Path()), (std::vector<std::string>{"a folder", "readonly.xlsx"}));
+}
+
+TEST(SaveTest, AFileHeldExclusivelyIsNeitherReadNorReplaced) {
+  fixtures::TempFolder folder;
+  const std::string target = folder / "held.xlsx";
+  test::CopyFile(Fixture("find.xlsx"), target);
+  {
+    fixtures::FileHolder holder(target, win::GENERIC_READ | win::GENERIC_WRITE, 0);
+    ASSERT_TRUE(holder.Opened());
+    EXPECT_THROW(OpenWorkbook(target), ole::AutomationError);
+    ole::Variant workbook = OpenWorkbook(Fixture("table.xlsx"));
+    EXPECT_THROW(workbook.Call("SaveCopyAs", {Path(target)}), ole::AutomationError);
+  }
+  EXPECT_EQ(fixtures::ReadBytes(target), fixtures::ReadBytes(Fixture("find.xlsx")));
+}
+
+// As root every folder is writable; a child that has become an ordinary
+// user meets the refusal a real user would.
+TEST(SaveTest, AFolderTheUserMayNotWriteRefusesTheSave) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to become another user";
+  fixtures::TempFolder folder;
+  const std::string target = folder / "source.xlsx";
+  test::CopyFile(Fixture("find.xlsx"), target);
+  ASSERT_EQ(::chmod(target.c_str(), 0644), 0);
+  const int outcome = fixtures::RunAsNobody([&] {
+    try {
+      ole::Variant workbook = OpenWorkbook(target);
+      CellAt(workbook, 1, 1, 1).Put("Formula", ole::Variant(u"changed"));
+      workbook.Call("SaveCopyAs", {Path(target)});
+      return 2;  // the save went through
+    } catch (const ole::AutomationError& error) {
+      return error.Code() == ole::E_ACCESSDENIED ? 0 : 3;
+    }
+  });
+  EXPECT_EQ(outcome, 0);
+  EXPECT_EQ(fixtures::ReadBytes(target), fixtures::ReadBytes(Fixture("find.xlsx")));
+  EXPECT_EQ(FolderEntries(folder.Path()), (std::vector<std::string>{"source.xlsx"}));
+}
+
+TEST(SaveTest, AnOpenWorkbookHoldsNoFileAndMaySaveOverItsOwn) {
+  fixtures::TempFolder folder;
+  const std::string document = folder / "document.xlsx";
+  test::CopyFile(Fixture("find.xlsx"), document);
+  ole::Variant workbook = OpenWorkbook(document);
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    std::error_code ignored;
+    EXPECT_NE(std::filesystem::read_symlink(entry.path(), ignored).string(), document);
+  }
+  CellAt(workbook, 1, 1, 1).Put("FormulaR1C1", ole::Variant(u"pear pie"));
+  workbook.Call("SaveCopyAs", {Path(document)});
+  EXPECT_TRUE(test::HasLine(test::OpenpyxlFacts(document), "cell Find!A1 s 'pear pie'"));
+  EXPECT_TRUE(test::HasLine(test::OpenpyxlFacts(document), "cell Find!C1 s 'APPLE'"));
+}
+
+TEST(SaveTest, SaveAsNamesTheWorkbookAndCloseSavesOnlyWhenAsked) {
+  fixtures::TempFolder folder;
+  ole::Variant application = test::NewApplication();
+  ole::Variant workbooks = application.Get("Workbooks");
+  ole::Variant workbook = workbooks.Call("Add", {Path(Fixture("table.xlsx"))});
+  EXPECT_THROW(workbook.Call("Close", {ole::Variant(true)}), ole::AutomationError) << "no name yet";
+  const std::string named = folder / "Translation_Table1.xls";
+  workbook.Call("SaveAs", {Path(named)});
+  CellAt(workbook, 1, 1, 1).Put("FormulaR1C1", ole::Variant(u"SAVED ON CLOSE"));
+  workbook.Call("Close", {ole::Variant(true)});
+  EXPECT_EQ(workbooks.Get("Count").ToInt32(), 0);
+  EXPECT_TRUE(test::HasLine(test::OpenpyxlFacts(named), "cell Sheet!A1 s 'SAVED ON CLOSE'"));
+
+  ole::Variant discarded = workbooks.Call("Add", {Path(named)});
+  CellAt(discarded, 1, 1, 1).Put("FormulaR1C1", ole::Variant(u"lost"));
+  discarded.Call("Close", {ole::Variant(false), ole::Variant(), ole::Variant()});
+  EXPECT_TRUE(test::HasLine(test::OpenpyxlFacts(named), "cell Sheet!A1 s 'SAVED ON CLOSE'"));
+}
+
+}  // namespace
+}  // namespace sheet

@@ -1,0 +1,130 @@
+#include "SheetTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+
+#include "server/ClassFactory.h"
+#include "server/ClassIds.h"
+#include "system/TextCodec.h"
+
+namespace sheet::test {
+
+namespace {
+
+std::string Environment(const char* name) {
+  const char* value = std::getenv(name);
+  return value ? value : "";
+}
+
+std::string Quoted(const std::string& text) {
+  std::string quoted = "'";
+  for (char ch : text) {
+    if (ch == '\'') {
+      quoted += "'\\''";
+    } else {
+      quoted.push_back(ch);
+    }
+  }
+  return quoted + "'";
+}
+
+}  // namespace
+
+std::string Fixture(const std::string& name) {
+  return Environment("FENNICK_BINARY_DIR") + "/tests/fixtures/spreadsheet/" + name;
+}
+
+std::string FixtureScript(const std::string& name) {
+  return Environment("FENNICK_SOURCE_DIR") + "/tests/fixtures/spreadsheet/" + name;
+}
+
+ole::Variant NewApplication() {
+  ole::DispatchPtr application;
+  if (CreateClassObject(kApplicationClassId, application) != ole::S_OK) {
+    throw std::runtime_error("the application class is not served");
+  }
+  return ole::Variant(application);
+}
+
+ole::Variant OpenWorkbook(const std::string& path) {
+  return NewApplication().Get("Workbooks").Call("Add", {ole::Variant::FromAnsi(path)});
+}
+
+ole::Variant Sheet(const ole::Variant& workbook, int index) {
+  return workbook.Get("Worksheets").Get("Item", {ole::Variant(std::int32_t{index})});
+}
+
+ole::Variant CellAt(const ole::Variant& workbook, int sheet, int row, int column) {
+  return Sheet(workbook, sheet).Get("Cells").Get("Item", {ole::Variant(std::int32_t{row}),
+                                                          ole::Variant(std::int32_t{column})});
+}
+
+void CopyFile(const std::string& from, const std::string& to) {
+  std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing);
+}
+
+std::vector<std::string> RunLines(const std::string& command) {
+  std::vector<std::string> lines;
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (!pipe) {
+    ADD_FAILURE() << "cannot run " << command;
+    return lines;
+  }
+  std::string line;
+  for (int ch; (ch = std::fgetc(pipe)) != EOF;) {
+    if (ch == '\n') {
+      lines.push_back(line);
+      line.clear();
+    } else {
+      line.push_back(static_cast<char>(ch));
+    }
+  }
+  if (!line.empty()) lines.push_back(line);
+  const int status = ::pclose(pipe);
+  EXPECT_EQ(status, 0) << command;
+  return lines;
+}
+
+std::vector<std::string> OpenpyxlFacts(const std::string& path) {
+  return RunLines("/usr/bin/python3 " + Quoted(FixtureScript("inspect_openpyxl.py")) + " " + Quoted(path));
+}
+
+std::vector<std::string> LibreOfficeFacts(const std::string& path) {
+  return RunLines("/usr/bin/python3 " + Quoted(FixtureScript("inspect_libreoffice.py")) + " " +
+                  Quoted(path));
+}
+
+std::string PackagePart(const std::string& path, const std::string& part) {
+  std::string text;
+  for (const std::string& line :
+       RunLines("/usr/bin/python3 " + Quoted(FixtureScript("dump_part.py")) + " " + Quoted(path) + " " +
+                Quoted(part))) {
+    text += line + "\n";
+  }
+  if (!text.empty()) text.pop_back();
+  return text;
+}
+
+bool HasLine(const std::vector<std::string>& lines, const std::string& line) {
+  for (const std::string& candidate : lines) {
+    if (candidate == line) return true;
+  }
+  return false;
+}
+
+std::vector<std::string> LinesStartingWith(const std::vector<std::string>& lines,
+                                           const std::string& prefix) {
+  std::vector<std::string> found;
+  for (const std::string& line : lines) {
+    if (line.starts_with(prefix)) found.push_back(line);
+  }
+  return found;
+}
+
+std::u16string U(const std::string& utf8) { return win::Utf8ToUtf16(utf8); }
+std::string Utf8(const std::u16string& text) { return win::Utf16ToUtf8(text); }
+
+}  // namespace sheet::test
