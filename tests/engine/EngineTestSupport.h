@@ -1,7 +1,6 @@
 // Helpers of the engine's tests: a registry of the test's own (so that no
 // test sees another's class registrations), the spreadsheet application
-// installed in it, the generated test workbooks, and the readers that are
-// not ours (openpyxl, LibreOffice) run over a result.
+// installed in it, and the generated test workbooks.
 #pragma once
 
 #include <cstdlib>
@@ -13,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "FileFixtures.h"
+#include "OtherReaders.h"
 #include "automation/ComInit.h"
 
 namespace engine_testing {
@@ -66,12 +66,9 @@ class SpreadsheetTest : public IsolatedRegistryTest {
 // A generated workbook (tests/fixtures/engine in the build tree).
 std::string Fixture(const std::string& name);
 
-// The lines a command prints; the test fails when the command fails.
-std::vector<std::string> RunLines(const std::string& command);
-// What openpyxl and LibreOffice read from a workbook, one fact a line (see
-// tests/fixtures/spreadsheet/inspect_openpyxl.py and inspect_libreoffice.py).
-std::vector<std::string> OpenpyxlFacts(const std::string& path);
-std::vector<std::string> LibreOfficeFacts(const std::string& path);
+using fixtures::LibreOfficeFacts;
+using fixtures::OpenpyxlFacts;
+
 // The facts that start with prefix, without it ("cell Words!A1 " gives the
 // type and value of that cell).
 std::vector<std::string> FactsAbout(const std::vector<std::string>& facts,
