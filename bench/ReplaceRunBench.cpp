@@ -73,7 +73,7 @@ class BenchFiles {
     if (sheet::RegisterSpreadsheetServer(sheet::ServerLibraryBesideProgram()) != ole::S_OK) {
       throw std::runtime_error("cannot register the spreadsheet application");
     }
-    const std::string command = "/usr/bin/python3 " + Quoted(BENCH_SOURCE_DIR "/make_replace_workbooks.py") +
+    const std::string command = "/usr/bin/python3 " + Quoted(FENNICK_BENCH_SOURCE_DIR "/make_replace_workbooks.py") +
                                 " " + Quoted(originals_.string()) + " " + std::to_string(kWorkbooks) +
                                 " " + std::to_string(kCells) + " " + std::to_string(kRows);
     if (Run(command) != 0) throw std::runtime_error("cannot make the workbooks");
@@ -143,7 +143,7 @@ void OpenpyxlPeer(benchmark::State& state) {
   BenchFiles& files = BenchFiles::Get();
   for (auto _ : state) {
     const std::vector<std::string> copies = files.FreshCopies();
-    std::string command = "/usr/bin/python3 " + Quoted(BENCH_SOURCE_DIR "/openpyxl_replace.py") + " " +
+    std::string command = "/usr/bin/python3 " + Quoted(FENNICK_BENCH_SOURCE_DIR "/openpyxl_replace.py") + " " +
                           Quoted(files.Table().string());
     for (const std::string& copy : copies) command += " " + Quoted(copy);
     const auto start = std::chrono::steady_clock::now();

@@ -62,10 +62,12 @@ std::int32_t Low32(const Variant& value) {
   return static_cast<std::int32_t>(static_cast<std::uint32_t>(value.ToInt64()));
 }
 
-// Bold and italic are 0 when the characters of the cell differ.
-std::int32_t IntOrZero(const Variant& font, std::string_view member) {
+// Bold and italic are 0 when the characters of the cell differ, or when
+// they cannot be read at all.
+template <typename Read>
+std::int32_t IntOrZero(Read read) {
   try {
-    return font.Get(member).ToInt32();
+    return read().ToInt32();
   } catch (const std::exception&) {
     return 0;
   }
@@ -284,8 +286,8 @@ void TExcelObject::ReadCellFormat(std::int32_t Column, TFormating& Format) {
   Format.InteriorColor = Low32(TableCell(Column).Get("Interior").Get("Color"));
 
   FStep = kStepFontStyle;
-  Format.Bold = IntOrZero(TableCell(Column).Get("Font"), "Bold");
-  Format.Italic = IntOrZero(TableCell(Column).Get("Font"), "Italic");
+  Format.Bold = IntOrZero([&] { return TableCell(Column).Get("Font").Get("Bold"); });
+  Format.Italic = IntOrZero([&] { return TableCell(Column).Get("Font").Get("Italic"); });
   Format.FontColor = Low32(TableCell(Column).Get("Font").Get("Color"));
 
   FStep = kStepFontSize;

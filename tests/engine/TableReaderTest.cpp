@@ -103,6 +103,8 @@ TEST_F(TableReaderTest, FormatsOfBothCellsAreRead) {
   EXPECT_EQ(findFormat.Underline, -4142);  // none
 }
 
+TEST_F(TableReaderTest, InstalledVersionIsTheSpreadsheetsOwn) { EXPECT_EQ(GetExcelVersion(), 16); }
+
 TEST_F(TableReaderTest, MixedBoldAndFontsReadAsZeroAndNoName) {
   ASSERT_TRUE(Open("table_mixed_bold_font.xlsx"));
   std::u16string find;
