@@ -140,8 +140,10 @@ std::u16string FormatDate(double days) {
   const bool hasDate = std::trunc(days) != 0;
   const bool hasTime = parts.hour != 0 || parts.minute != 0 || parts.second != 0;
   QString text;
-  if (hasDate || !hasTime) text = locale.toString(QDate(parts.year, parts.month, parts.day), QLocale::ShortFormat);
-  if (hasTime) {
+  if (hasDate) text = locale.toString(QDate(parts.year, parts.month, parts.day), QLocale::ShortFormat);
+  // The day zero itself is no date: its midnight shows as a time, as
+  // Windows writes it.
+  if (hasTime || !hasDate) {
     if (!text.isEmpty()) text += u' ';
     text += QTime(parts.hour, parts.minute, parts.second).toString(u"HH:mm:ss");
   }

@@ -167,6 +167,7 @@ TEST_F(VariantTest, OtherValuesAsText) {
   EXPECT_EQ(Variant::Currency(-25000).ToString(), std::u16string(u"-2") + localeDecimal + u"5");
   EXPECT_EQ(Variant::Currency(30000).ToString(), u"3");
   EXPECT_EQ(Variant::Date(0.25).ToString(), u"06:00:00");  // a time without a date
+  EXPECT_EQ(Variant::Date(0).ToString(), u"00:00:00");  // day zero at midnight: a time too
   EXPECT_EQ(Variant::FromAnsi("f\xC3\xBCr").ToString(), u"f\u00FCr");
   EXPECT_EQ(Variant(u"f\u00FCr").ToAnsi(), "f\xC3\xBCr");
 }

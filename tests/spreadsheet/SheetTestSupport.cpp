@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "OtherReaders.h"
 #include "server/ClassFactory.h"
 #include "server/ClassIds.h"
 #include "system/TextCodec.h"
@@ -19,17 +20,7 @@ std::string Environment(const char* name) {
   return value ? value : "";
 }
 
-std::string Quoted(const std::string& text) {
-  std::string quoted = "'";
-  for (char ch : text) {
-    if (ch == '\'') {
-      quoted += "'\\''";
-    } else {
-      quoted.push_back(ch);
-    }
-  }
-  return quoted + "'";
-}
+std::string Quoted(const std::string& text) { return fixtures::ShellQuoted(text); }
 
 }  // namespace
 
@@ -66,35 +57,12 @@ void CopyFile(const std::string& from, const std::string& to) {
   std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing);
 }
 
-std::vector<std::string> RunLines(const std::string& command) {
-  std::vector<std::string> lines;
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (!pipe) {
-    ADD_FAILURE() << "cannot run " << command;
-    return lines;
-  }
-  std::string line;
-  for (int ch; (ch = std::fgetc(pipe)) != EOF;) {
-    if (ch == '\n') {
-      lines.push_back(line);
-      line.clear();
-    } else {
-      line.push_back(static_cast<char>(ch));
-    }
-  }
-  if (!line.empty()) lines.push_back(line);
-  const int status = ::pclose(pipe);
-  EXPECT_EQ(status, 0) << command;
-  return lines;
-}
+std::vector<std::string> RunLines(const std::string& command) { return fixtures::RunLines(command); }
 
-std::vector<std::string> OpenpyxlFacts(const std::string& path) {
-  return RunLines("/usr/bin/python3 " + Quoted(FixtureScript("inspect_openpyxl.py")) + " " + Quoted(path));
-}
+std::vector<std::string> OpenpyxlFacts(const std::string& path) { return fixtures::OpenpyxlFacts(path); }
 
 std::vector<std::string> LibreOfficeFacts(const std::string& path) {
-  return RunLines("/usr/bin/python3 " + Quoted(FixtureScript("inspect_libreoffice.py")) + " " +
-                  Quoted(path));
+  return fixtures::LibreOfficeFacts(path);
 }
 
 std::string PackagePart(const std::string& path, const std::string& part) {

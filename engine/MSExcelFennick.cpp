@@ -1,0 +1,195 @@
+#include "MSExcelFennick.h"
+
+#include <exception>
+
+#include "OrvantaFunctions.h"
+#include "system/FileApi.h"
+
+namespace {
+
+// A file, not a folder.
+bool IsExistingFile(const std::string& name) {
+  const win::DWORD attributes = win::GetFileAttributes(name);
+  return attributes != win::INVALID_FILE_ATTRIBUTES &&
+         (attributes & win::FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+// A hidden instance, or none when the application cannot be started.
+std::unique_ptr<TExcelObject> StartHiddenInstance() {
+  auto instance = std::make_unique<TExcelObject>();
+  if (instance->FConnected) instance->SetVisible(false);
+  return instance;
+}
+
+}  // namespace
+
+TMSExcelFennick::TMSExcelFennick(vcl::TThread* Owner, bool Backup, const std::string& Mask,
+                                 std::uint32_t SearchFlags, std::uint32_t FormatFlags)
+    : TBaseReplacer(Owner), FMask(Mask), FSearchFlags(SearchFlags), FFormatFlags(FormatFlags) {
+  FBackup = Backup ? 1 : 0;
+}
+
+TMSExcelFennick::~TMSExcelFennick() {
+  if (FDocuments) StopExcel();
+  if (FTable) CloseTable();
+}
+
+bool TMSExcelFennick::OpenTable(const std::string& FileName) {
+  bool opened = false;
+  try {
+    if (!FTable) FTable = StartHiddenInstance();
+    if (FTable->FConnected) {
+      FTable->OpenFile(FileName);
+      opened = true;
+    }
+  } catch (const std::exception&) {
+    // Not a workbook, or no application: the caller ends the run.
+  }
+  if (!opened && FTable) CloseTable();
+  return opened;
+}
+
+bool TMSExcelFennick::CheckTable() {
+  FRowCount = 0;
+  FStep = psStart;
+  if (!FTable) return false;
+  try {
+    FTable->First();
+    FStep = psReadingRow;
+    std::u16string find;
+    std::u16string replace;
+    TFormating findFormat;
+    TFormating replaceFormat;
+    while (FTable->ReadRow(find, replace, findFormat, replaceFormat)) ++FRowCount;
+    return true;
+  } catch (const std::exception&) {
+    FStep = FTable->FStep;
+    TCellPos cell;
+    FTable->GetErrorCell(cell);
+    FErrorRow = cell.Row;
+    FErrorCol = cell.Col;
+    return false;
+  }
+}
+
+bool TMSExcelFennick::StartExcel() {
+  if (FDocuments) return true;
+  bool started = false;
+  try {
+    FDocuments = StartHiddenInstance();
+    if (FDocuments->FConnected) {
+      FDocuments->FFormatFlags = FFormatFlags;
+      started = true;
+    }
+  } catch (const std::exception&) {
+    // Started but refused its settings, or could not be hidden.
+  }
+  if (!started && FDocuments) StopExcel();
+  return started;
+}
+
+bool TMSExcelFennick::StopExcel() {
+  bool stopped = true;
+  try {
+    FDocuments->Disconnect(true);
+  } catch (const std::exception&) {
+    stopped = false;
+  }
+  FDocuments.reset();
+  return stopped;
+}
+
+void TMSExcelFennick::CloseTable() {
+  try {
+    FTable->Disconnect(true);
+  } catch (const std::exception&) {
+    // The table was only ever read; nothing of it needs saving.
+  }
+  FTable.reset();
+}
+
+std::int32_t TMSExcelFennick::ProcessFile(const std::string& FileName) {
+  FStep = psStart;
+  FReplaceCount = 0;
+  // A file that is not there has no size, whatever the file before it had.
+  FFileSize = -1;
+  if (!IsExistingFile(FileName)) return rcFailed;
+  FFileSize = GetFileSize64(FileName);
+  if (!CanOpenExclusive(FileName)) return rcProtected;
+  if (!FDocuments || !FTable) return rcFailed;
+
+  std::int32_t result = rcFailed;
+  bool openTried = false;
+  try {
+    FStep = psTableRewound;
+    FTable->First();
+    FStep = psInstanceChecked;
+    ReplaceInstanceHoldingWorkbook();
+    FStep = psOpening;
+    openTried = true;
+    FDocuments->OpenFile(FileName);
+    FStep = psOpened;
+    result = ApplyRows();
+    if (result == rcSuccess) result = SaveResult(FileName);
+  } catch (const std::exception&) {
+    result = rcFailed;
+  }
+  // Before the open the documents' count still belongs to the previous file.
+  FReplaceCount = openTried ? FDocuments->FReplaceCount : 0;
+  FDocuments->CloseFile();
+  return result;
+}
+
+// A workbook still open in the documents' instance (its close failed after
+// an earlier file) must not be mixed with the next one: the instance is
+// left to it, and a new one starts in the same object.
+void TMSExcelFennick::ReplaceInstanceHoldingWorkbook() {
+  if (FDocuments->WorkbookCount() == 0) return;
+  FDocuments->Disconnect(false);
+  FDocuments->Connect();
+}
+
+// rcSuccess when every row was applied, rcFailed when a row failed or the
+// run was cancelled between rows.
+std::int32_t TMSExcelFennick::ApplyRows() {
+  std::u16string find;
+  std::u16string replace;
+  TFormating findFormat;
+  TFormating replaceFormat;
+  std::int32_t rowsRead = 0;
+  try {
+    for (;;) {
+      if (Cancelled()) return rcFailed;
+      FStep = psReadingRow;
+      if (!FTable->ReadRow(find, replace, findFormat, replaceFormat)) return rcSuccess;
+      ReportProgress(++rowsRead);
+      if ((FSearchFlags & sfJustFind) != 0) FDocuments->FMode = fmJustFind;
+      FStep = psApplyingRow;
+      if (find.empty()) continue;
+      FDocuments->ReplaceAll(find, replace, &replaceFormat, FSearchFlags);
+    }
+  } catch (const std::exception&) {
+    if (FStep == psReadingRow) FStep = FTable->FStep;
+    return rcFailed;
+  }
+}
+
+void TMSExcelFennick::ReportProgress(std::int32_t RowsRead) {
+  if (!OnProgress || FRowCount <= 0) return;
+  OnProgress(*this, static_cast<std::int32_t>(static_cast<std::int64_t>(RowsRead) * 100 / FRowCount));
+}
+
+// The backup exists before the original is written, and the original is
+// written only when the target name is its own.
+std::int32_t TMSExcelFennick::SaveResult(const std::string& FileName) {
+  if (FDocuments->FReplaceCount == 0) return rcUnchanged;
+  if ((FSearchFlags & sfJustFind) != 0) return rcSuccess;
+  FStep = psBackup;
+  if (!MakeBackup(FileName, FFileSize)) return rcFailed;
+  FStep = psSaving;
+  const bool byMask = (FSearchFlags & sfSaveByMask) != 0;
+  const std::string target = byMask ? RenameByMask(FileName, FMask, FSavedByMask + 1) : FileName;
+  FDocuments->SaveCopyAndClose(target);
+  if (byMask) ++FSavedByMask;
+  return rcSuccess;
+}

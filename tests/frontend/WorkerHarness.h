@@ -1,0 +1,189 @@
+// What the worker thread meets on the main thread, for its tests: a host
+// whose notification window answers each request from a list of files, and
+// a plug-in main window whose handlers pass the worker's events on, both
+// through the real message layer.  Everything they see goes into one log,
+// in the order it happened on the main thread.
+#pragma once
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
+
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "HostProtocol.h"
+#include "PerformReplace.h"
+#include "system/FileApi.h"
+#include "system/Messages.h"
+
+namespace worker_testing {
+
+using Log = std::vector<std::string>;
+
+inline std::string Hex(std::uint32_t value) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%X", value);
+  return text;
+}
+
+// Runs the calling thread's events until done() holds; the bound turns a
+// run that never ends into a failure instead of a hang.
+inline bool RunEventsUntil(const std::function<bool()>& done) {
+  QEventLoop loop;
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+    if (done()) loop.quit();
+  });
+  poll.start(1);
+  QTimer::singleShot(120000, &loop, &QEventLoop::quit);
+  if (!done()) loop.exec();
+  return done();
+}
+
+// One file the host hands over: its folder and its name.
+struct HostFile {
+  std::string Folder;
+  std::string Name;
+};
+
+// The host: answers every request with the next file, or with 0 when none
+// is left (unless told to stay silent), and copies each result record while
+// it handles the notification, as the protocol asks.
+class FakeHost {
+ public:
+  FakeHost(Log& log, std::vector<HostFile> files)
+      : log_(log), files_(std::move(files)),
+        window_([this](win::UINT message, win::WPARAM wParam, win::LPARAM lParam) {
+          return Notified(message, wParam, lParam);
+        }) {}
+
+  win::HWND Handle() const { return window_.Handle(); }
+  // The host stops answering requests (the user keeps it busy).
+  void StaySilent() { silent_ = true; }
+  int Requests() const { return requests_; }
+  const std::vector<THostFileResult>& Results() const { return results_; }
+  // Answers the request that was left unanswered, as a host that comes
+  // back late would.
+  void AnswerLate(win::HWND pluginWindow) { Answer(pluginWindow); }
+
+ private:
+  win::LRESULT Notified(win::UINT message, win::WPARAM wParam, win::LPARAM lParam) {
+    if (message != WM_PLUGIN_NOTIFY) return 0;
+    switch (HostMessageCode(wParam)) {
+      case pnNextFile:
+        ++requests_;
+        log_.push_back("host: request");
+        if (!silent_) Answer(static_cast<win::HWND>(lParam));
+        break;
+      case pnFileResult: {
+        const auto* record = reinterpret_cast<const THostFileResult*>(lParam);
+        results_.push_back(*record);
+        log_.push_back("host: result " + Hex(record->Flags) + " " + std::to_string(record->NewSize));
+        break;
+      }
+      default:
+        log_.push_back("host: notice " + std::to_string(wParam));
+        break;
+    }
+    return 0;
+  }
+
+  // The item and its texts stay valid until the posted reply is handled:
+  // the next one is made only on the next request.
+  void Answer(win::HWND pluginWindow) {
+    if (next_ < files_.size()) {
+      item_ = THostFileItem{files_[next_].Name.c_str(), files_[next_].Folder.c_str()};
+      ++next_;
+      win::PostMessage(pluginWindow, WM_HOST_REPLY, hrNextFile, reinterpret_cast<win::LPARAM>(&item_));
+    } else {
+      win::PostMessage(pluginWindow, WM_HOST_REPLY, hrNextFile, 0);
+    }
+  }
+
+  Log& log_;
+  std::vector<HostFile> files_;
+  std::size_t next_ = 0;
+  THostFileItem item_{};
+  bool silent_ = false;
+  int requests_ = 0;
+  std::vector<THostFileResult> results_;
+  win::MessageWindow window_;
+};
+
+// The plug-in's main window as far as the worker goes: the reply handler
+// that hands a file to the worker, and the worker's event handlers.
+class FakePluginWindow {
+ public:
+  FakePluginWindow(Log& log, TReplacer& worker, win::HWND host)
+      : log_(log), worker_(worker), host_(host),
+        window_([this](win::UINT message, win::WPARAM wParam, win::LPARAM lParam) {
+          return Replied(message, wParam, lParam);
+        }) {
+    worker_.FState = rsRunning;
+    worker_.FFileReady = false;
+    worker_.FPaused = false;
+    worker_.SetPriority(vcl::TThreadPriority::tpNormal);
+    worker_.OnNeedNextFile = [this](TReplacer&) {
+      win::PostMessage(host_, WM_PLUGIN_NOTIFY, pnNextFile, static_cast<win::LPARAM>(window_.Handle()));
+    };
+    worker_.OnFileDone = [this](TReplacer&, THostFileResult* record) {
+      win::PostMessage(host_, WM_PLUGIN_NOTIFY, pnFileResult, reinterpret_cast<win::LPARAM>(record));
+    };
+    worker_.OnFileResult = [this](TReplacer&, std::int32_t result, std::int32_t error,
+                                  std::int32_t amount, std::int64_t before, std::int64_t after) {
+      log_.push_back("window: result " + std::to_string(result) + " step " + std::to_string(error) +
+                     " amount " + std::to_string(amount) + " sizes " + std::to_string(before) + " " +
+                     std::to_string(after));
+    };
+    worker_.OnProgress = [this](TReplacer&, std::int32_t percent) {
+      progress_.push_back(percent);
+      if (onProgress_) onProgress_(percent);
+    };
+    worker_.OnTerminate = [this](vcl::TThread&) {
+      log_.push_back("window: run ended");
+      ended_ = true;
+    };
+  }
+
+  win::HWND Handle() const { return window_.Handle(); }
+  bool Ended() const { return ended_; }
+  const std::vector<std::int32_t>& Progress() const { return progress_; }
+  // Runs on the main thread at each progress report, while the worker waits.
+  void OnEachProgress(std::function<void(std::int32_t)> call) { onProgress_ = std::move(call); }
+
+  // Starts the worker and serves the main thread's events until it ended.
+  bool Run() {
+    worker_.Resume();
+    return RunEventsUntil([this] { return ended_; });
+  }
+
+ private:
+  win::LRESULT Replied(win::UINT message, win::WPARAM wParam, win::LPARAM lParam) {
+    if (message != WM_HOST_REPLY || HostMessageCode(wParam) != hrNextFile) return 0;
+    if (lParam == 0) {
+      log_.push_back("window: no more files");
+      worker_.FState = rsCompleted;
+      return 0;
+    }
+    const auto* item = reinterpret_cast<const THostFileItem*>(lParam);
+    worker_.FFileName = HostFilePath(*item);
+    worker_.FFileAttr = static_cast<std::int32_t>(win::GetFileAttributes(worker_.FFileName));
+    log_.push_back(std::string("window: file ") + item->Name);
+    worker_.FFileReady = true;  // last: it publishes the two fields above
+    return 0;
+  }
+
+  Log& log_;
+  TReplacer& worker_;
+  win::HWND host_;
+  std::vector<std::int32_t> progress_;
+  std::function<void(std::int32_t)> onProgress_;
+  bool ended_ = false;
+  win::MessageWindow window_;
+};
+
+}  // namespace worker_testing

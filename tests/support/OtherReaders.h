@@ -1,0 +1,71 @@
+// Readers of workbooks that are not ours, for checking what our writer
+// produced: openpyxl and LibreOffice run over a file by the inspection
+// scripts of tests/fixtures/spreadsheet, one fact a line (the scripts say
+// which facts).
+#pragma once
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace fixtures {
+
+// The text quoted for the shell.
+inline std::string ShellQuoted(const std::string& text) {
+  std::string quoted = "'";
+  for (const char ch : text) {
+    if (ch == '\'') {
+      quoted += "'\\''";
+    } else {
+      quoted.push_back(ch);
+    }
+  }
+  return quoted + "'";
+}
+
+// The lines that a command prints (stdout); the test fails when it fails.
+inline std::vector<std::string> RunLines(const std::string& command) {
+  std::vector<std::string> lines;
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (pipe == nullptr) {
+    ADD_FAILURE() << "cannot run " << command;
+    return lines;
+  }
+  std::string line;
+  for (int ch; (ch = std::fgetc(pipe)) != EOF;) {
+    if (ch == '\n') {
+      lines.push_back(line);
+      line.clear();
+    } else {
+      line.push_back(static_cast<char>(ch));
+    }
+  }
+  if (!line.empty()) lines.push_back(line);
+  const int status = ::pclose(pipe);
+  EXPECT_EQ(status, 0) << command;
+  return lines;
+}
+
+// A script of tests/fixtures/spreadsheet in the source tree.
+inline std::string SpreadsheetFixtureScript(const std::string& name) {
+  const char* source = std::getenv("FENNICK_SOURCE_DIR");
+  return std::string(source != nullptr ? source : "") + "/tests/fixtures/spreadsheet/" + name;
+}
+
+// A script run over a file with Debian's Python, which has openpyxl.
+inline std::vector<std::string> ScriptLines(const std::string& script, const std::string& path) {
+  return RunLines("/usr/bin/python3 " + ShellQuoted(script) + " " + ShellQuoted(path));
+}
+
+inline std::vector<std::string> OpenpyxlFacts(const std::string& path) {
+  return ScriptLines(SpreadsheetFixtureScript("inspect_openpyxl.py"), path);
+}
+
+inline std::vector<std::string> LibreOfficeFacts(const std::string& path) {
+  return ScriptLines(SpreadsheetFixtureScript("inspect_libreoffice.py"), path);
+}
+
+}  // namespace fixtures
