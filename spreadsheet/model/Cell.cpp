@@ -123,7 +123,7 @@ CellValue Cell::Value() const {
   if (type == "inlineStr") {
     if (const pugi::xml_node is = Child(node, "is")) {
       value.kind = CellValue::Kind::Text;
-      value.text = ReadRichString(is).Text();
+      value.text = ReadText(is);
     }
     return value;
   }

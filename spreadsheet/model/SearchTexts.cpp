@@ -1,7 +1,5 @@
 #include "SearchTexts.h"
 
-#include "text/UnitSignature.h"
-
 namespace sheet {
 
 namespace {
@@ -24,15 +22,14 @@ SearchTexts::Text SearchTexts::Keep(Store& store, Slot slot, std::optional<std::
     span.length = kNoContent;
     return std::nullopt;
   }
-  const std::uint64_t signature = UnitSignature(*text);
   if (!Fits(store, text->size()) && store.garbage > 0) Compact(store);
   if (!Fits(store, text->size())) {
     unkept_ = std::move(*text);
-    return CellText{unkept_, signature};
+    return unkept_;
   }
-  span = Span{static_cast<std::uint32_t>(store.units.size()), static_cast<std::uint32_t>(text->size()), signature};
+  span = Span{static_cast<std::uint32_t>(store.units.size()), static_cast<std::uint32_t>(text->size())};
   store.units += *text;
-  return CellText{{store.units.data() + span.offset, span.length}, signature};
+  return std::u16string_view(store.units.data() + span.offset, span.length);
 }
 
 void SearchTexts::Forget(Slot slot) {

@@ -26,13 +26,9 @@ class SearchTexts {
   // Where Find looks: the text each cell displays, or its formula.
   enum class Kind : std::uint8_t { Shown, Formula };
   using Slot = std::uint32_t;
-  struct CellText {
-    std::u16string_view text;  // lasts until the next call
-    std::uint64_t signature;   // its UnitSignature
-  };
-  // A cell's text for the search; nothing for a cell without content, which
-  // is never a candidate.
-  using Text = std::optional<CellText>;
+  // A cell's text for the search, until the next call; nothing for a cell
+  // without content, which is never a candidate.
+  using Text = std::optional<std::u16string_view>;
 
   // How many units of text the texts of one kind may hold together: beyond
   // that (a sheet whose cells show huge texts) the remaining cells' texts
@@ -51,7 +47,7 @@ class SearchTexts {
     Store& store = stores_[static_cast<std::size_t>(kind)];
     const Span span = store.spans[slot];
     if (span.length == kNoContent) return std::nullopt;
-    if (span.length != kUnknown) return CellText{{store.units.data() + span.offset, span.length}, span.signature};
+    if (span.length != kUnknown) return std::u16string_view(store.units.data() + span.offset, span.length);
     return Keep(store, slot, make());
   }
 
@@ -63,7 +59,6 @@ class SearchTexts {
   struct Span {
     std::uint32_t offset = 0;
     std::uint32_t length = kUnknown;
-    std::uint64_t signature = 0;
   };
   // The texts of one kind one after the other; those of forgotten texts stay
   // as garbage until they make up half of it.

@@ -182,7 +182,10 @@ pugi::xml_node Worksheet::FindCell(CellPos pos) const {
 }
 
 void Worksheet::ForgetSearchTexts(CellPos pos) {
-  if (const IndexedCell* cell = IndexedCellAt(pos)) searchTexts_.Forget(cell->slot);
+  if (const IndexedCell* cell = IndexedCellAt(pos)) {
+    cell->signatures.fill(kUnknownSignature);
+    searchTexts_.Forget(cell->slot);
+  }
 }
 
 Worksheet::IndexedRow& Worksheet::RequireRow(int number) {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -17,6 +18,7 @@
 #include "CellRange.h"
 #include "SearchTexts.h"
 #include "SheetView.h"
+#include "text/UnitSignature.h"
 
 namespace sheet {
 
@@ -94,10 +96,17 @@ class Worksheet {
   void PrepareSave();
 
  private:
+  static constexpr std::uint64_t kUnknownSignature = ~std::uint64_t{0};
   struct IndexedCell {
     int column;
     SearchTexts::Slot slot;
     pugi::xml_node node;
+    // The UnitSignature of the cell's search text of each kind once made,
+    // every bit before (no test turns an unread cell down) and none for a
+    // cell without content: the search passes over most cells on it alone,
+    // without reaching for their texts.  What the search learnt, not part of
+    // the cell.
+    mutable std::array<std::uint64_t, 2> signatures{kUnknownSignature, kUnknownSignature};
   };
   struct IndexedRow {
     int row;
@@ -115,9 +124,11 @@ class Worksheet {
   const IndexedCell* IndexedCellAt(CellPos pos) const;
   // Where the cells after `after` begin.
   IndexPlace PlaceAfter(CellPos after) const;
-  // The first cell from `from` up to `to` (not included) that `matches`.
+  // The first cell from `from` up to `to` (not included) whose signature of
+  // `kind` may hold `need` and that `matches`.
   template <typename Matches>
-  std::optional<CellPos> FindBetween(IndexPlace from, IndexPlace to, const Matches& matches) const;
+  std::optional<CellPos> FindBetween(IndexPlace from, IndexPlace to, std::size_t kind, std::uint64_t need,
+                                     const Matches& matches) const;
   void IndexCells(std::size_t sharedStrings);
   void IndexRow(pugi::xml_node row, int number, std::size_t sharedStrings);
   void CheckStringIndex(CellPos pos, const pugi::xml_node& cell, std::size_t sharedStrings);
@@ -149,15 +160,19 @@ class Worksheet {
   bool cellsAdded_ = false;
 };
 
+// The signature test stays in this loop, on values of its own, so that the
+// cells it turns down (nearly all) cost one load each.
 template <typename Matches>
-std::optional<CellPos> Worksheet::FindBetween(IndexPlace from, IndexPlace to, const Matches& matches) const {
+std::optional<CellPos> Worksheet::FindBetween(IndexPlace from, IndexPlace to, std::size_t kind, std::uint64_t need,
+                                              const Matches& matches) const {
   for (std::size_t r = from.row; r <= to.row && r < rows_.size(); ++r) {
     const IndexedRow& row = rows_[r];
+    const IndexedCell* const cells = row.cells.data();
     const std::size_t end = r == to.row ? std::min(to.cell, row.cells.size()) : row.cells.size();
     for (std::size_t c = r == from.row ? from.cell : 0; c < end; ++c) {
-      const IndexedCell& cell = row.cells[c];
-      const CellPos pos{row.row, cell.column};
-      if (matches(pos, cell)) return pos;
+      if ((cells[c].signatures[kind] & need) != need) continue;
+      const CellPos pos{row.row, cells[c].column};
+      if (matches(pos, cells[c])) return pos;
     }
   }
   return std::nullopt;
@@ -166,17 +181,24 @@ std::optional<CellPos> Worksheet::FindBetween(IndexPlace from, IndexPlace to, co
 template <typename TextOf, typename Matches>
 std::optional<CellPos> Worksheet::FindFrom(CellPos after, SearchTexts::Kind kind, const TextOf& textOf,
                                            std::uint64_t signature, const Matches& matches) {
+  const std::size_t k = static_cast<std::size_t>(kind);
   const auto textMatches = [&](CellPos pos, const IndexedCell& cell) {
+    std::uint64_t& known = cell.signatures[k];
     const SearchTexts::Text text = searchTexts_.Get(kind, cell.slot, [&]() -> std::optional<std::u16string> {
       if (!HasContent(cell.node)) return std::nullopt;
       return textOf(pos, cell.node);
     });
-    return text && (text->signature & signature) == signature && matches(text->text);
+    if (!text) {
+      known = 0;
+      return false;
+    }
+    if (known == kUnknownSignature) known = UnitSignature(*text);
+    return (known & signature) == signature && matches(*text);
   };
   // The cells after `after` to the end, then from the top to `after` itself.
   const IndexPlace next = PlaceAfter(after);
-  if (const auto found = FindBetween(next, IndexPlace{rows_.size(), 0}, textMatches)) return found;
-  return FindBetween(IndexPlace{0, 0}, next, textMatches);
+  if (const auto found = FindBetween(next, IndexPlace{rows_.size(), 0}, k, signature, textMatches)) return found;
+  return FindBetween(IndexPlace{0, 0}, next, k, signature, textMatches);
 }
 
 }  // namespace sheet

@@ -7,8 +7,6 @@
 
 #include <string>
 
-#include "text/UnitSignature.h"
-
 namespace sheet {
 namespace {
 
@@ -29,8 +27,7 @@ class Texts {
       return made;
     });
     if (!text) return u"none";
-    EXPECT_EQ(text->signature, UnitSignature(text->text));
-    return std::u16string(text->text);
+    return std::u16string(*text);
   }
   int Made() const { return made_; }
 
