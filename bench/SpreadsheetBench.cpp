@@ -3,6 +3,8 @@
 // and after one edit, which rewrites the sheet and the shared strings), and
 // searching it; beside the floor, a plain unzip and rezip of the same
 // package with libzip.  openpyxl_bench.py times openpyxl on the same file.
+// A workbook of 20 000 cells takes the search of a whole translation table:
+// one search until it wraps for each of 200 rows.
 #include <benchmark/benchmark.h>
 
 #include <zip.h>
@@ -28,21 +30,33 @@ class BenchFiles {
     std::string pattern = (std::filesystem::temp_directory_path() / "fennick-bench-XXXXXX").string();
     if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
     folder_ = pattern;
-    workbook_ = folder_ + "/bench.xlsx";
-    const std::string command =
-        "/usr/bin/python3 " FENNICK_BENCH_SOURCE_DIR "/make_bench_workbook.py '" + workbook_ + "'";
-    if (std::system(command.c_str()) != 0) throw std::runtime_error("the workbook generator failed");
+    workbook_ = Generate("bench.xlsx", kRows);
+    smallWorkbook_ = Generate("small.xlsx", kSmallRows);
   }
   ~BenchFiles() {
     std::error_code ignored;
     std::filesystem::remove_all(folder_, ignored);
   }
   const std::string& Workbook() const { return workbook_; }
+  const std::string& SmallWorkbook() const { return smallWorkbook_; }
   std::string Copy() const { return folder_ + "/copy.xlsx"; }
 
+  static constexpr int kColumns = 10;
+  static constexpr int kRows = 10'000;
+  static constexpr int kSmallRows = 2'000;
+
  private:
+  std::string Generate(const std::string& name, int rows) const {
+    const std::string path = folder_ + "/" + name;
+    const std::string command = "/usr/bin/python3 " FENNICK_BENCH_SOURCE_DIR "/make_bench_workbook.py '" +
+                                path + "' " + std::to_string(rows);
+    if (std::system(command.c_str()) != 0) throw std::runtime_error("the workbook generator failed");
+    return path;
+  }
+
   std::string folder_;
   std::string workbook_;
+  std::string smallWorkbook_;
 };
 
 const BenchFiles& Files() {
@@ -80,30 +94,15 @@ void BM_OpenAndSaveCopy(benchmark::State& state) {
 }
 BENCHMARK(BM_OpenAndSaveCopy)->Unit(benchmark::kMillisecond);
 
-// One edit makes the save write the sheet and the shared strings again.
-void BM_OpenEditAndSaveCopy(benchmark::State& state) {
-  const ole::Variant workbooks = NewApplication().Get("Workbooks");
-  const ole::Variant path = ole::Variant::FromAnsi(Files().Workbook());
-  const ole::Variant copy = ole::Variant::FromAnsi(Files().Copy());
-  for (auto _ : state) {
-    ole::Variant workbook = workbooks.Call("Add", {path});
-    workbook.Get("Worksheets").Get("Item", {I(1)}).Get("Cells").Get("Item", {I(5000), I(1)})
-        .Put("FormulaR1C1", ole::Variant(u"an edited text"));
-    workbook.Call("SaveCopyAs", {copy});
-    workbook.Call("Close", {ole::Variant(false)});
-  }
-}
-BENCHMARK(BM_OpenEditAndSaveCopy)->Unit(benchmark::kMillisecond);
-
 // The search step's loop over one sheet: every cell that holds the text,
 // until the search comes back to the top.
-int FindAll(const ole::Variant& cells, const std::u16string& what) {
+int FindAll(const ole::Variant& cells, const std::u16string& what, bool matchCase = false) {
   int found = 0;
   int row = 1, column = 1;
   for (;;) {
     const ole::Variant cell = cells.Call(
         "Find", {ole::Variant(what), cells.Get("Item", {I(row), I(column)}), I(-4163), I(2), I(1), I(1),
-                 ole::Variant(false), ole::Variant(false)});
+                 ole::Variant(matchCase), ole::Variant(false)});
     if (!cell.IsDispatch()) break;
     const int r = cell.Get("Row").ToInt32();
     const int c = cell.Get("Column").ToInt32();
@@ -115,22 +114,130 @@ int FindAll(const ole::Variant& cells, const std::u16string& what) {
   return found;
 }
 
-void BM_FindEveryMatch(benchmark::State& state) {
-  const ole::Variant workbook = NewApplication().Get("Workbooks").Call("Add", {ole::Variant::FromAnsi(Files().Workbook())});
+// A workbook opened, searched for every text of `table`, one cell edited
+// (which makes the save write the sheet and the shared strings again) and
+// saved as a copy.
+void OpenSearchEditAndSaveCopy(const ole::Variant& workbooks, const std::string& path,
+                               const std::vector<std::u16string>& table) {
+  ole::Variant workbook = workbooks.Call("Add", {ole::Variant::FromAnsi(path)});
   const ole::Variant cells = workbook.Get("Worksheets").Get("Item", {I(1)}).Get("Cells");
   int found = 0;
-  for (auto _ : state) benchmark::DoNotOptimize(found = FindAll(cells, u"kaka*North"));
-  state.counters["matches"] = found;
+  for (const std::u16string& what : table) found += FindAll(cells, what);
+  benchmark::DoNotOptimize(found);
+  cells.Get("Item", {I(1000), I(1)}).Put("FormulaR1C1", ole::Variant(u"an edited text"));
+  workbook.Call("SaveCopyAs", {ole::Variant::FromAnsi(Files().Copy())});
+  workbook.Call("Close", {ole::Variant(false)});
 }
+
+void BM_OpenEditAndSaveCopy(benchmark::State& state) {
+  const ole::Variant workbooks = NewApplication().Get("Workbooks");
+  for (auto _ : state) OpenSearchEditAndSaveCopy(workbooks, Files().Workbook(), {});
+}
+BENCHMARK(BM_OpenEditAndSaveCopy)->Unit(benchmark::kMillisecond);
+
+ole::Variant FirstSheetCells(const std::string& path) {
+  const ole::Variant workbook = NewApplication().Get("Workbooks").Call("Add", {ole::Variant::FromAnsi(path)});
+  return workbook.Get("Worksheets").Get("Item", {I(1)}).Get("Cells");
+}
+
+// The time of one pass over the sheet and of one cell in it: every search
+// until the wrap visits each cell once.
+void CountPasses(benchmark::State& state, int passesPerIteration, int cellsPerPass) {
+  using benchmark::Counter;
+  state.counters["pass"] = Counter(passesPerIteration, Counter::kIsIterationInvariantRate | Counter::kInvert);
+  state.counters["cell"] = Counter(static_cast<double>(passesPerIteration) * cellsPerPass,
+                                   Counter::kIsIterationInvariantRate | Counter::kInvert);
+}
+
+constexpr int kCells = BenchFiles::kRows * BenchFiles::kColumns;
+constexpr int kSmallCells = BenchFiles::kSmallRows * BenchFiles::kColumns;
+
+// One search until the wrap for each iteration over the 100 000 cells.
+void SearchTheLargeSheet(benchmark::State& state, const std::u16string& what, bool matchCase = false) {
+  const ole::Variant cells = FirstSheetCells(Files().Workbook());
+  int found = 0;
+  for (auto _ : state) benchmark::DoNotOptimize(found = FindAll(cells, what, matchCase));
+  state.counters["matches"] = found;
+  CountPasses(state, 1, kCells);
+}
+
+void BM_FindEveryMatch(benchmark::State& state) { SearchTheLargeSheet(state, u"kaka*North"); }
 BENCHMARK(BM_FindEveryMatch)->Unit(benchmark::kMillisecond);
 
 // A search that matches nothing reads every cell once.
-void BM_FindNothing(benchmark::State& state) {
-  const ole::Variant workbook = NewApplication().Get("Workbooks").Call("Add", {ole::Variant::FromAnsi(Files().Workbook())});
-  const ole::Variant cells = workbook.Get("Worksheets").Get("Item", {I(1)}).Get("Cells");
-  for (auto _ : state) benchmark::DoNotOptimize(FindAll(cells, u"no such text"));
-}
+void BM_FindNothing(benchmark::State& state) { SearchTheLargeSheet(state, u"no such text"); }
 BENCHMARK(BM_FindNothing)->Unit(benchmark::kMillisecond);
+
+// The same with regard to case.
+void BM_FindNothingMatchCase(benchmark::State& state) { SearchTheLargeSheet(state, u"no such text", true); }
+BENCHMARK(BM_FindNothingMatchCase)->Unit(benchmark::kMillisecond);
+
+// A literal that no text holds but whose units most texts hold: the
+// matcher, not the units' signature, turns each text down.
+void BM_FindNothingWithCommonUnits(benchmark::State& state) { SearchTheLargeSheet(state, u"a a"); }
+BENCHMARK(BM_FindNothingWithCommonUnits)->Unit(benchmark::kMillisecond);
+
+// A literal that a few cells hold: the whole text of one of the strings.
+void BM_FindAFewLiterals(benchmark::State& state) {
+  const ole::Variant cell = FirstSheetCells(Files().Workbook()).Get("Item", {I(BenchFiles::kRows / 2), I(1)});
+  SearchTheLargeSheet(state, cell.Get("Text").ToString());
+}
+BENCHMARK(BM_FindAFewLiterals)->Unit(benchmark::kMillisecond);
+
+// A translation table of 200 rows for the workbook of 20 000 cells: the
+// first words of texts of the sheet, so that most rows match a few cells.
+constexpr int kTableRows = 200;
+std::vector<std::u16string> TableFor(const ole::Variant& cells) {
+  std::vector<std::u16string> table;
+  for (int row = 1; row <= kTableRows; ++row) {
+    const std::u16string text = cells.Get("Item", {I(row), I(1)}).Get("Text").ToString();
+    table.push_back(text.substr(0, text.find(u' ')));
+  }
+  return table;
+}
+
+// For each row of the table one search until the wrap, without writes.
+void BM_FindTableOf200Rows(benchmark::State& state) {
+  const ole::Variant cells = FirstSheetCells(Files().SmallWorkbook());
+  const std::vector<std::u16string> table = TableFor(cells);
+  int found = 0;
+  for (auto _ : state) {
+    found = 0;
+    for (const std::u16string& what : table) found += FindAll(cells, what);
+    benchmark::DoNotOptimize(found);
+  }
+  state.counters["matches"] = found;
+  CountPasses(state, kTableRows, kSmallCells);
+}
+BENCHMARK(BM_FindTableOf200Rows)->Unit(benchmark::kMillisecond);
+
+// What one workbook of a run costs (open, search the whole table, write,
+// save), beside the same without the search.
+void BM_OpenSearchTableEditAndSaveCopySmall(benchmark::State& state) {
+  const ole::Variant workbooks = NewApplication().Get("Workbooks");
+  const std::vector<std::u16string> table = TableFor(FirstSheetCells(Files().SmallWorkbook()));
+  for (auto _ : state) OpenSearchEditAndSaveCopy(workbooks, Files().SmallWorkbook(), table);
+}
+BENCHMARK(BM_OpenSearchTableEditAndSaveCopySmall)->Unit(benchmark::kMillisecond);
+
+void BM_OpenEditAndSaveCopySmall(benchmark::State& state) {
+  const ole::Variant workbooks = NewApplication().Get("Workbooks");
+  for (auto _ : state) OpenSearchEditAndSaveCopy(workbooks, Files().SmallWorkbook(), {});
+}
+BENCHMARK(BM_OpenEditAndSaveCopySmall)->Unit(benchmark::kMillisecond);
+
+// The first search of a sheet reads every cell's text; later ones find the
+// texts kept.  Beside BM_Open, this is what the first search costs.
+void BM_OpenAndFindOnce(benchmark::State& state) {
+  const ole::Variant workbooks = NewApplication().Get("Workbooks");
+  const ole::Variant path = ole::Variant::FromAnsi(Files().Workbook());
+  for (auto _ : state) {
+    ole::Variant workbook = workbooks.Call("Add", {path});
+    benchmark::DoNotOptimize(FindAll(workbook.Get("Worksheets").Get("Item", {I(1)}).Get("Cells"), u"no such text"));
+    workbook.Call("Close", {ole::Variant(false)});
+  }
+}
+BENCHMARK(BM_OpenAndFindOnce)->Unit(benchmark::kMillisecond);
 
 // The floor: the package read into memory, every entry inflated, and a new
 // package deflated from them and written, with libzip alone.

@@ -1,15 +1,15 @@
 #!/usr/bin/python3
-"""The benchmark workbook: 100 000 cells on one sheet, ten columns of 10 000
-rows, half of them texts drawn from 5 000 distinct shared strings, half
-numbers; written part by part the way Excel lays a workbook out.
+"""The benchmark workbook: by default 100 000 cells on one sheet, ten columns
+of 10 000 rows, half of them texts drawn from 5 000 distinct shared strings,
+half numbers; written part by part the way Excel lays a workbook out.
 
-Usage: make_bench_workbook.py OUT.xlsx
+Usage: make_bench_workbook.py OUT.xlsx [ROWS]
 """
 import random
 import sys
 import zipfile
 
-ROWS = 10_000
+DEFAULT_ROWS = 10_000
 COLUMNS = "ABCDEFGHIJ"
 DISTINCT = 5_000
 MAIN = "http://schemas.openxmlformats.org/spreadsheetml/2006/main"
@@ -26,12 +26,12 @@ def words(rng):
     return sorted(seen)
 
 
-def main(out):
+def main(out, row_count):
     rng = random.Random(2024)
     strings = words(rng)
     references = 0
     rows = []
-    for r in range(1, ROWS + 1):
+    for r in range(1, row_count + 1):
         cells = []
         for c, column in enumerate(COLUMNS):
             if c % 2 == 0:
@@ -40,7 +40,7 @@ def main(out):
             else:
                 cells.append(f'<c r="{column}{r}"><v>{round(rng.uniform(-1e6, 1e6), 2)}</v></c>')
         rows.append(f'<row r="{r}" spans="1:10">{"".join(cells)}</row>')
-    sheet = (f'{DECL}<worksheet xmlns="{MAIN}" xmlns:r="{REL}"><dimension ref="A1:J{ROWS}"/>'
+    sheet = (f'{DECL}<worksheet xmlns="{MAIN}" xmlns:r="{REL}"><dimension ref="A1:J{row_count}"/>'
              '<sheetViews><sheetView tabSelected="1" workbookViewId="0"/></sheetViews>'
              f'<sheetFormatPr defaultRowHeight="15"/><sheetData>{"".join(rows)}</sheetData>'
              '<pageMargins left="0.7" right="0.7" top="0.75" bottom="0.75" header="0.3" footer="0.3"/>'
@@ -88,4 +88,4 @@ def main(out):
 
 
 if __name__ == "__main__":
-    main(sys.argv[1])
+    main(sys.argv[1], int(sys.argv[2]) if len(sys.argv) > 2 else DEFAULT_ROWS)

@@ -8,7 +8,7 @@
 #include "model/Workbook.h"
 #include "model/Worksheet.h"
 #include "package/PackageLimits.h"
-#include "text/ExcelWildcard.h"
+#include "text/WildcardPattern.h"
 
 namespace sheet {
 
@@ -70,12 +70,16 @@ ole::Variant CellsObject::Find(const MemberCall& call) {
 
   Workbook& workbook = sheet_.Book();
   Worksheet& worksheet = sheet_.Sheet();
-  const auto found = worksheet.FindFrom(start, [&](CellPos pos, const pugi::xml_node& node) {
+  const WildcardPattern pattern(what, matchCase);
+  const auto textOf = [&](CellPos pos, const pugi::xml_node& node) {
     const Cell cell(workbook, worksheet, pos, node);
-    const std::u16string text = lookIn == xlValues ? cell.Text() : cell.Formula(FormulaStyle::A1);
-    return lookAt == xlWhole ? WildcardEquals(text, what, matchCase)
-                             : WildcardContains(text, what, matchCase);
-  });
+    return lookIn == xlValues ? cell.Text() : cell.Formula(FormulaStyle::A1);
+  };
+  const SearchTexts::Kind kind = lookIn == xlValues ? SearchTexts::Kind::Shown : SearchTexts::Kind::Formula;
+  const auto equals = [&](std::u16string_view text) { return pattern.Equals(text); };
+  const auto contains = [&](std::u16string_view text) { return pattern.Contains(text); };
+  const auto found = lookAt == xlWhole ? worksheet.FindFrom(start, kind, textOf, pattern.Signature(), equals)
+                                       : worksheet.FindFrom(start, kind, textOf, pattern.Signature(), contains);
   if (!found) return ole::Variant(ole::DispatchPtr{});
   return ole::Variant(std::make_shared<RangeObject>(CellTarget(sheet_, *found)));
 }

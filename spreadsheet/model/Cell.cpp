@@ -98,10 +98,18 @@ pugi::xml_node Cell::RequireNode() {
   return node_;
 }
 
+// Forgotten before the change, so that a write that fails half-way leaves
+// the search to read the cell as it then is.
+pugi::xml_node Cell::NodeToChange() {
+  pugi::xml_node node = RequireNode();
+  worksheet_.ForgetSearchTexts(pos_);
+  return node;
+}
+
 std::size_t Cell::StyleIndex() const { return Node().attribute("s").as_uint(0); }
 
 void Cell::SetStyleIndex(std::size_t xf) {
-  pugi::xml_node node = RequireNode();
+  pugi::xml_node node = NodeToChange();
   pugi::xml_attribute s = node.attribute("s");
   if (!s) s = node.append_attribute("s");
   s.set_value(static_cast<unsigned long long>(xf));
@@ -115,7 +123,7 @@ CellValue Cell::Value() const {
   if (type == "inlineStr") {
     if (const pugi::xml_node is = Child(node, "is")) {
       value.kind = CellValue::Kind::Text;
-      value.text = ReadRichString(is).Text();
+      value.text = ReadText(is);
     }
     return value;
   }
@@ -237,7 +245,7 @@ void Cell::SetFormula(std::u16string_view text, FormulaStyle style) {
   RequireWritable();
   if (!Node() && text.empty()) return;
   CheckArrayFormula();
-  pugi::xml_node node = RequireNode();
+  pugi::xml_node node = NodeToChange();
   worksheet_.ExpandSharedFormula(node);
   const bool hadFormula = Child(node, "f");
   WriteContent(node, text, style);
@@ -294,7 +302,7 @@ std::optional<RichString> Cell::StringContent() const {
 }
 
 void Cell::StoreString(const RichString& text) {
-  pugi::xml_node node = RequireNode();
+  pugi::xml_node node = NodeToChange();
   if (TypeOf(node) == "inlineStr") {
     pugi::xml_node is = Child(node, "is");
     while (is.first_child()) is.remove_child(is.first_child());

@@ -61,6 +61,8 @@ class Cell {
   void NoteFormatChanged();
 
  private:
+  // The element, about to change: the search forgets the cell's texts.
+  pugi::xml_node NodeToChange();
   std::u16string FormulaText(const pugi::xml_node& node) const;
   void CheckArrayFormula() const;
   // The array formula of more than one cell that the cell is part of.

@@ -37,18 +37,43 @@ bool RichString::IsRich() const {
   return runs.size() > 1;
 }
 
-RichString ReadRichString(const pugi::xml_node& item) {
-  RichString text;
+namespace {
+
+// Each run of a string item: its text element and its properties (none for
+// a plain text).  Phonetic runs are not part of the text.
+template <typename Visit>
+void ForEachRun(const pugi::xml_node& item, Visit visit) {
   for (const pugi::xml_node& child : item.children()) {
     if (Is(child, "t")) {
-      text.runs.push_back(TextRun{TextOf(child), std::nullopt});
+      visit(child, pugi::xml_node{});
     } else if (Is(child, "r")) {
-      TextRun run{TextOf(Child(child, "t")), std::nullopt};
-      if (const pugi::xml_node properties = Child(child, "rPr")) run.font = ReadFont(properties);
-      text.runs.push_back(std::move(run));
+      visit(Child(child, "t"), Child(child, "rPr"));
     }
   }
+}
+
+}  // namespace
+
+RichString ReadRichString(const pugi::xml_node& item) {
+  RichString text;
+  ForEachRun(item, [&](const pugi::xml_node& t, const pugi::xml_node& properties) {
+    TextRun run{TextOf(t), std::nullopt};
+    if (properties) run.font = ReadFont(properties);
+    text.runs.push_back(std::move(run));
+  });
   if (text.runs.empty()) text.runs.emplace_back();
+  return text;
+}
+
+std::u16string ReadText(const pugi::xml_node& item) {
+  std::u16string text;
+  ForEachRun(item, [&](const pugi::xml_node& t, const pugi::xml_node&) {
+    if (text.empty()) {
+      text = TextOf(t);
+    } else {
+      text += TextOf(t);
+    }
+  });
   return text;
 }
 

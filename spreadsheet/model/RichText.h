@@ -32,6 +32,8 @@ struct RichString {
 // Reads a string item (<si>) or an inline string (<is>): its text, or its
 // runs; phonetic runs are not part of the text.
 RichString ReadRichString(const pugi::xml_node& item);
+// Its text alone, for readers that need no runs.
+std::u16string ReadText(const pugi::xml_node& item);
 // Writes the children of a string item or inline string (the element is
 // expected empty).
 void WriteRichString(pugi::xml_node item, const RichString& text);

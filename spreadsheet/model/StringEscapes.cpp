@@ -44,6 +44,12 @@ bool MustEscape(std::u16string_view text, std::size_t i) {
   return false;
 }
 
+bool IsAscii(std::string_view bytes) {
+  unsigned char seen = 0;
+  for (const char byte : bytes) seen = static_cast<unsigned char>(seen | static_cast<unsigned char>(byte));
+  return seen < 0x80;
+}
+
 void AppendEscape(std::u16string& out, char16_t ch) {
   static constexpr char16_t kDigits[] = u"0123456789ABCDEF";
   out += u"_x";
@@ -82,7 +88,15 @@ std::u16string EncodeEscapes(std::u16string_view text) {
   return out;
 }
 
-std::u16string FromXmlText(const char* utf8) { return DecodeEscapes(win::Utf8ToUtf16(utf8)); }
+// Nearly every text of a workbook is ASCII, which widens byte by byte, and
+// holds no escape, so that it is handed on as read: a search's first pass
+// reads every cell's text.
+std::u16string FromXmlText(const char* utf8) {
+  const std::string_view bytes(utf8);
+  std::u16string text = IsAscii(bytes) ? std::u16string(bytes.begin(), bytes.end()) : win::Utf8ToUtf16(bytes);
+  if (text.find(u"_x") == std::u16string::npos) return text;
+  return DecodeEscapes(text);
+}
 
 std::string ToXmlText(std::u16string_view text) { return win::Utf16ToUtf8(EncodeEscapes(text)); }
 

@@ -120,10 +120,9 @@ void Worksheet::IndexRow(pugi::xml_node row, int number, std::size_t sharedStrin
     if (pos.column <= previous) BadSheet(part_, "has its cells out of order in row " + std::to_string(number));
     if (const pugi::xml_node formula = Child(cell, "f")) NoteFormula(pos, formula);
     CheckStringIndex(pos, cell, sharedStrings);
-    indexed.cells.push_back(IndexedCell{pos.column, cell});
+    indexed.cells.push_back(IndexedCell{pos.column, searchTexts_.AddSlot(), cell});
     previous = pos.column;
   }
-  cellCount_ += indexed.cells.size();
   rows_.push_back(std::move(indexed));
 }
 
@@ -169,12 +168,24 @@ bool Worksheet::ProtectContents() const {
   return BoolAttribute(Child(root_, "sheetProtection"), "sheet", false);
 }
 
-pugi::xml_node Worksheet::FindCell(CellPos pos) const {
+const Worksheet::IndexedCell* Worksheet::IndexedCellAt(CellPos pos) const {
   const auto row = LowerBound(rows_, pos.row, [](const IndexedRow& r) { return r.row; });
-  if (row == rows_.end() || row->row != pos.row) return {};
+  if (row == rows_.end() || row->row != pos.row) return nullptr;
   const auto cell = LowerBound(row->cells, pos.column, [](const IndexedCell& c) { return c.column; });
-  if (cell == row->cells.end() || cell->column != pos.column) return {};
-  return cell->node;
+  if (cell == row->cells.end() || cell->column != pos.column) return nullptr;
+  return &*cell;
+}
+
+pugi::xml_node Worksheet::FindCell(CellPos pos) const {
+  const IndexedCell* cell = IndexedCellAt(pos);
+  return cell ? cell->node : pugi::xml_node{};
+}
+
+void Worksheet::ForgetSearchTexts(CellPos pos) {
+  if (const IndexedCell* cell = IndexedCellAt(pos)) {
+    cell->signatures.fill(kUnknownSignature);
+    searchTexts_.Forget(cell->slot);
+  }
 }
 
 Worksheet::IndexedRow& Worksheet::RequireRow(int number) {
@@ -225,8 +236,7 @@ pugi::xml_node Worksheet::RequireCell(CellPos pos) {
   if (const auto style = StyleForNewCell(row, pos.column)) {
     node.append_attribute("s") = style->c_str();
   }
-  row.cells.insert(at, IndexedCell{pos.column, node});
-  ++cellCount_;
+  row.cells.insert(at, IndexedCell{pos.column, searchTexts_.AddSlot(), node});
   cellsAdded_ = true;
   if (const ArrayFormula* array = ArrayFormulaCovering(pos)) arrayMembers_.emplace(pos, array->master);
   return node;
@@ -239,37 +249,14 @@ bool Worksheet::HasContent(const pugi::xml_node& cell) {
   return false;
 }
 
-std::optional<CellPos> Worksheet::FindFrom(CellPos after, const CellPredicate& matches) const {
-  if (cellCount_ == 0) return std::nullopt;
-  std::size_t r = static_cast<std::size_t>(
+Worksheet::IndexPlace Worksheet::PlaceAfter(CellPos after) const {
+  const std::size_t r = static_cast<std::size_t>(
       LowerBound(rows_, after.row, [](const IndexedRow& row) { return row.row; }) - rows_.begin());
-  std::size_t c = 0;
-  if (r < rows_.size() && rows_[r].row == after.row) {
-    const auto& cells = rows_[r].cells;
-    c = static_cast<std::size_t>(std::upper_bound(cells.begin(), cells.end(), after.column,
-                                                  [](int column, const IndexedCell& cell) {
-                                                    return column < cell.column;
-                                                  }) -
-                                 cells.begin());
-  }
-  // Every cell once, `after` (when it is a cell) last.
-  for (std::size_t visited = 0; visited < cellCount_;) {
-    if (r >= rows_.size()) {
-      r = 0;
-      c = 0;
-    }
-    const IndexedRow& row = rows_[r];
-    if (c >= row.cells.size()) {
-      ++r;
-      c = 0;
-      continue;
-    }
-    const IndexedCell& cell = row.cells[c++];
-    ++visited;
-    const CellPos pos{row.row, cell.column};
-    if (HasContent(cell.node) && matches(pos, cell.node)) return pos;
-  }
-  return std::nullopt;
+  if (r == rows_.size() || rows_[r].row != after.row) return {r, 0};
+  const auto& cells = rows_[r].cells;
+  const auto next = std::upper_bound(cells.begin(), cells.end(), after.column,
+                                     [](int column, const IndexedCell& cell) { return column < cell.column; });
+  return {r, static_cast<std::size_t>(next - cells.begin())};
 }
 
 const Worksheet::SharedFormula* Worksheet::SharedFormulaOf(const pugi::xml_node& cell) const {
@@ -293,6 +280,7 @@ void Worksheet::ExpandSharedFormula(const pugi::xml_node& cell) {
          " is too large to give each of its cells a formula of its own");
   }
   for (const CellPos& member : shared.members) {
+    ForgetSearchTexts(member);
     pugi::xml_node memberFormula = Child(FindCell(member), "f");
     if (!shared.formula.empty()) {
       const std::u16string own =

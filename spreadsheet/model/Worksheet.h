@@ -1,10 +1,13 @@
 // One worksheet: its part's DOM, edited in place, and an index of its cells
 // in row order that the lookups and the search walk instead of the DOM.
 // The index holds every <c> element; a cell "has content" when it holds a
-// value, a formula or an inline string.
+// value, a formula or an inline string.  The texts the search compares are
+// kept from one search to the next (SearchTexts).
 #pragma once
 
-#include <functional>
+#include <algorithm>
+#include <array>
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
@@ -13,7 +16,9 @@
 #include <pugixml.hpp>
 
 #include "CellRange.h"
+#include "SearchTexts.h"
 #include "SheetView.h"
+#include "text/UnitSignature.h"
 
 namespace sheet {
 
@@ -47,9 +52,16 @@ class Worksheet {
   static bool HasContent(const pugi::xml_node& cell);
 
   // The first cell with content, in row order from the one after `after`
-  // and wrapping to the top, that `matches`; `after` itself comes last.
-  using CellPredicate = std::function<bool(CellPos, const pugi::xml_node&)>;
-  std::optional<CellPos> FindFrom(CellPos after, const CellPredicate& matches) const;
+  // and wrapping to the top, whose text of `kind` `matches` (a predicate on
+  // a u16string_view); `after` itself comes last.  Texts without every bit
+  // of `signature` (see UnitSignature.h) are passed over.  `textOf`
+  // (CellPos, node) makes the text of a cell when none is kept from an
+  // earlier search.
+  template <typename TextOf, typename Matches>
+  std::optional<CellPos> FindFrom(CellPos after, SearchTexts::Kind kind, const TextOf& textOf,
+                                  std::uint64_t signature, const Matches& matches);
+  // The cell's content or format changed: the search makes its texts again.
+  void ForgetSearchTexts(CellPos pos);
   template <typename Visit>
   void ForEachCell(Visit visit) const {
     for (const IndexedRow& row : rows_) {
@@ -84,9 +96,17 @@ class Worksheet {
   void PrepareSave();
 
  private:
+  static constexpr std::uint64_t kUnknownSignature = ~std::uint64_t{0};
   struct IndexedCell {
     int column;
+    SearchTexts::Slot slot;
     pugi::xml_node node;
+    // The UnitSignature of the cell's search text of each kind once made,
+    // every bit before (no test turns an unread cell down) and none for a
+    // cell without content: the search passes over most cells on it alone,
+    // without reaching for their texts.  What the search learnt, not part of
+    // the cell.
+    mutable std::array<std::uint64_t, 2> signatures{kUnknownSignature, kUnknownSignature};
   };
   struct IndexedRow {
     int row;
@@ -94,7 +114,21 @@ class Worksheet {
     std::vector<IndexedCell> cells;
   };
 
+  // A place in the index: a row's position and a cell's position in it.
+  struct IndexPlace {
+    std::size_t row;
+    std::size_t cell;
+  };
+
   void CheckDimension() const;
+  const IndexedCell* IndexedCellAt(CellPos pos) const;
+  // Where the cells after `after` begin.
+  IndexPlace PlaceAfter(CellPos after) const;
+  // The first cell from `from` up to `to` (not included) whose signature of
+  // `kind` may hold `need` and that `matches`.
+  template <typename Matches>
+  std::optional<CellPos> FindBetween(IndexPlace from, IndexPlace to, std::size_t kind, std::uint64_t need,
+                                     const Matches& matches) const;
   void IndexCells(std::size_t sharedStrings);
   void IndexRow(pugi::xml_node row, int number, std::size_t sharedStrings);
   void CheckStringIndex(CellPos pos, const pugi::xml_node& cell, std::size_t sharedStrings);
@@ -111,7 +145,6 @@ class Worksheet {
   std::u16string name_;
   bool hidden_;
   std::vector<IndexedRow> rows_;
-  std::size_t cellCount_ = 0;
   std::map<int, SharedFormula> sharedFormulas_;
   // Array formulas of more than one cell by their first cell, and the cells
   // of the sheet inside them (a one-cell array formula is the cell's own
@@ -119,11 +152,53 @@ class Worksheet {
   std::map<CellPos, ArrayFormula> arrayFormulas_;
   std::map<CellPos, CellPos> arrayMembers_;
   std::vector<pugi::xml_node> hyperlinks_;
+  SearchTexts searchTexts_;
   SheetView view_;
   std::size_t loadedStringReferences_ = 0;
   bool hasFormulas_ = false;
   bool contentChanged_ = false;
   bool cellsAdded_ = false;
 };
+
+// The signature test stays in this loop, on values of its own, so that the
+// cells it turns down (nearly all) cost one load each.
+template <typename Matches>
+std::optional<CellPos> Worksheet::FindBetween(IndexPlace from, IndexPlace to, std::size_t kind, std::uint64_t need,
+                                              const Matches& matches) const {
+  for (std::size_t r = from.row; r <= to.row && r < rows_.size(); ++r) {
+    const IndexedRow& row = rows_[r];
+    const IndexedCell* const cells = row.cells.data();
+    const std::size_t end = r == to.row ? std::min(to.cell, row.cells.size()) : row.cells.size();
+    for (std::size_t c = r == from.row ? from.cell : 0; c < end; ++c) {
+      if ((cells[c].signatures[kind] & need) != need) continue;
+      const CellPos pos{row.row, cells[c].column};
+      if (matches(pos, cells[c])) return pos;
+    }
+  }
+  return std::nullopt;
+}
+
+template <typename TextOf, typename Matches>
+std::optional<CellPos> Worksheet::FindFrom(CellPos after, SearchTexts::Kind kind, const TextOf& textOf,
+                                           std::uint64_t signature, const Matches& matches) {
+  const std::size_t k = static_cast<std::size_t>(kind);
+  const auto textMatches = [&](CellPos pos, const IndexedCell& cell) {
+    std::uint64_t& known = cell.signatures[k];
+    const SearchTexts::Text text = searchTexts_.Get(kind, cell.slot, [&]() -> std::optional<std::u16string> {
+      if (!HasContent(cell.node)) return std::nullopt;
+      return textOf(pos, cell.node);
+    });
+    if (!text) {
+      known = 0;
+      return false;
+    }
+    if (known == kUnknownSignature) known = UnitSignature(*text);
+    return (known & signature) == signature && matches(*text);
+  };
+  // The cells after `after` to the end, then from the top to `after` itself.
+  const IndexPlace next = PlaceAfter(after);
+  if (const auto found = FindBetween(next, IndexPlace{rows_.size(), 0}, k, signature, textMatches)) return found;
+  return FindBetween(IndexPlace{0, 0}, next, k, signature, textMatches);
+}
 
 }  // namespace sheet

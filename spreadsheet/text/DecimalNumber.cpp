@@ -1,7 +1,7 @@
 #include "DecimalNumber.h"
 
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 
 namespace sheet {
@@ -10,9 +10,12 @@ DecimalNumber DecimalNumber::FromDouble(double value) {
   DecimalNumber number;
   value = std::fabs(value);
   if (value == 0.0 || !std::isfinite(value)) return number;
-  // "d.dddddddddddddde±x": exactly the 15 significant digits, correctly rounded.
+  // "d.dddddddddddddde±x": exactly the 15 significant digits, correctly
+  // rounded, as printf's "%.14e" gives them but several times faster (the
+  // search formats every number cell once).
   char text[40];
-  std::snprintf(text, sizeof text, "%.*e", kSignificantDigits - 1, value);
+  *std::to_chars(text, text + sizeof text - 1, value, std::chars_format::scientific, kSignificantDigits - 1).ptr =
+      '\0';
   number.digits_.push_back(text[0]);
   number.digits_.append(text + 2, static_cast<std::size_t>(kSignificantDigits - 1));
   number.magnitude_ = std::atoi(text + kSignificantDigits + 2) + 1;

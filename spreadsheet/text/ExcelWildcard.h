@@ -2,7 +2,8 @@
 // characters (also none), "?" for exactly one, and "~" makes the next
 // character literal ("~*", "~?", "~~"; a "~" at the very end is itself).
 // Characters are UTF-16 units.  Case is ignored unless matchCase, by the
-// simple one-to-one case mapping.
+// simple one-to-one case mapping.  These read the pattern for one text;
+// a search of many texts reads it once into a WildcardPattern.
 #pragma once
 
 #include <string_view>

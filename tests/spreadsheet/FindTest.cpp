@@ -19,6 +19,41 @@ constexpr std::int32_t xlWhole = 1;
 
 ole::Variant I(std::int32_t value) { return ole::Variant(value); }
 
+ole::Variant FindAfter(const ole::Variant& cells, const std::u16string& what, const ole::Variant& after,
+                       std::int32_t lookIn, std::int32_t lookAt = xlPart, bool matchCase = false) {
+  return cells.Call("Find", {ole::Variant(what), after, I(lookIn), I(lookAt), I(1), I(1), ole::Variant(matchCase),
+                             ole::Variant(false)});
+}
+
+std::string Ref(const ole::Variant& cell) {
+  const int column = cell.Get("Column").ToInt32();
+  return std::string(1, static_cast<char>('A' + column - 1)) + std::to_string(cell.Get("Row").ToInt32());
+}
+
+// The cells the search step works on, in its order: from A1 on, until the
+// search comes back to a cell it has passed (A1 itself is worked on when it
+// comes back: it was never passed).
+std::vector<std::string> Candidates(const ole::Variant& cells, const std::u16string& what, std::int32_t lookIn,
+                                    std::int32_t lookAt = xlPart, bool matchCase = false) {
+  std::vector<std::string> found;
+  int row = 1, column = 1;
+  for (int guard = 0; guard < 1000; ++guard) {
+    const ole::Variant cell = FindAfter(cells, what, cells.Get("Item", {I(row), I(column)}), lookIn, lookAt, matchCase);
+    if (!cell.IsDispatch()) break;
+    const int r = cell.Get("Row").ToInt32();
+    const int c = cell.Get("Column").ToInt32();
+    if (r == 1 && c == 1) {
+      found.push_back(Ref(cell));
+      break;
+    }
+    if (r < row || (r == row && c <= column)) break;
+    found.push_back(Ref(cell));
+    row = r;
+    column = c;
+  }
+  return found;
+}
+
 class FindTest : public testing::Test {
  protected:
   void SetUp() override {
@@ -30,37 +65,12 @@ class FindTest : public testing::Test {
 
   ole::Variant Find(const std::u16string& what, const ole::Variant& after, std::int32_t lookIn,
                     std::int32_t lookAt = xlPart, bool matchCase = false) {
-    return cells_.Call("Find", {ole::Variant(what), after, I(lookIn), I(lookAt), I(1), I(1),
-                                ole::Variant(matchCase), ole::Variant(false)});
+    return FindAfter(cells_, what, after, lookIn, lookAt, matchCase);
   }
 
-  static std::string Ref(const ole::Variant& cell) {
-    const int column = cell.Get("Column").ToInt32();
-    return std::string(1, static_cast<char>('A' + column - 1)) + std::to_string(cell.Get("Row").ToInt32());
-  }
-
-  // The cells the search step works on, in its order: from A1 on, until
-  // the search comes back to a cell it has passed (A1 itself is worked on
-  // when it comes back: it was never passed).
   std::vector<std::string> Candidates(const std::u16string& what, std::int32_t lookIn,
                                       std::int32_t lookAt = xlPart, bool matchCase = false) {
-    std::vector<std::string> found;
-    int row = 1, column = 1;
-    for (int guard = 0; guard < 100; ++guard) {
-      const ole::Variant cell = Find(what, Cell(row, column), lookIn, lookAt, matchCase);
-      if (!cell.IsDispatch()) break;
-      const int r = cell.Get("Row").ToInt32();
-      const int c = cell.Get("Column").ToInt32();
-      if (r == 1 && c == 1) {
-        found.push_back(Ref(cell));
-        break;
-      }
-      if (r < row || (r == row && c <= column)) break;
-      found.push_back(Ref(cell));
-      row = r;
-      column = c;
-    }
-    return found;
+    return sheet::Candidates(cells_, what, lookIn, lookAt, matchCase);
   }
 
   ole::Variant workbook_;
@@ -154,6 +164,111 @@ TEST(FindOnSheetsTest, ProtectedAndHiddenSheetsCanBeSearched) {
     ASSERT_TRUE(found.IsDispatch()) << sheet;
     EXPECT_EQ(found.Get("Row").ToInt32(), 1);
   }
+}
+
+// The search keeps the texts it compares from one call to the next: every
+// change of what a cell shows, or of its formula, must reach the next one.
+class FindAfterChangesTest : public testing::Test {
+ protected:
+  // Opens the fixture and searches every cell's value and formula once, so
+  // that both texts are kept before the changes under test.
+  void Open(const std::string& fixture) {
+    workbook_ = OpenWorkbook(Fixture(fixture));
+    cells_ = test::Sheet(workbook_, 1).Get("Cells");
+    EXPECT_FALSE(Candidates(u"*", xlValues).empty());
+    EXPECT_FALSE(Candidates(u"*", xlFormulas).empty());
+  }
+
+  ole::Variant Cell(int row, int column) { return cells_.Get("Item", {I(row), I(column)}); }
+  void Write(int row, int column, const char* member, const std::u16string& text) {
+    Cell(row, column).Put(member, ole::Variant(text));
+  }
+  std::vector<std::string> Candidates(const std::u16string& what, std::int32_t lookIn,
+                                      std::int32_t lookAt = xlPart) {
+    return sheet::Candidates(cells_, what, lookIn, lookAt);
+  }
+
+  ole::Variant workbook_;
+  ole::Variant cells_;
+};
+
+TEST_F(FindAfterChangesTest, WrittenValuesAndFormulas) {
+  Open("find.xlsx");
+  Write(3, 2, "FormulaR1C1", u"cherry");         // B3 held "pineapple"
+  Write(12, 5, "Formula", u"apple strudel");     // E12 held "apple"
+  Write(7, 3, "Formula", u"=D5&\"!\"");          // C7 held =B7*2
+  Write(5, 4, "FormulaR1C1", u"42");             // D5 held "banana"
+  Write(7, 2, "FormulaR1C1", u"3.14159");        // B7 held 12.5, shown as 0.00
+  EXPECT_EQ(Candidates(u"apple", xlValues), (Refs{"C1", "A5", "E12", "A1"}));
+  EXPECT_EQ(Candidates(u"apple", xlValues, xlWhole), (Refs{"C1"}));
+  EXPECT_EQ(Candidates(u"cherry", xlValues), (Refs{"B3"}));
+  EXPECT_EQ(Candidates(u"pineapple", xlFormulas), (Refs{}));
+  EXPECT_EQ(Candidates(u"B7", xlFormulas), (Refs{}));
+  EXPECT_EQ(Candidates(u"D5&", xlFormulas), (Refs{"C7"}));
+  EXPECT_EQ(Candidates(u"banana", xlValues), (Refs{}));
+  EXPECT_EQ(Candidates(u"42", xlValues), (Refs{"D5"}));
+  EXPECT_EQ(Candidates(u"12.5", xlValues), (Refs{}));
+  EXPECT_EQ(Candidates(u"3.14", xlValues, xlWhole), (Refs{"B7"})) << "in the cell's number format";
+  EXPECT_EQ(Candidates(u"3.14159", xlFormulas), (Refs{"B7"}));
+}
+
+TEST_F(FindAfterChangesTest, NewAndClearedCells) {
+  Open("find.xlsx");
+  Write(1, 4, "FormulaR1C1", u"green apple");  // a new cell inside row 1
+  Write(20, 7, "FormulaR1C1", u"apple tart");  // a new row
+  Write(5, 1, "Formula", u"");                 // A5 loses its content
+  Cell(2, 2).Get("Interior").Put("Color", I(255));  // a new cell without content
+  const Refs expected{"C1", "D1", "B3", "E12", "G20", "A1"};
+  EXPECT_EQ(Candidates(u"apple", xlValues), expected);
+  EXPECT_EQ(Candidates(u"apple", xlFormulas), expected);
+  EXPECT_EQ(Candidates(u"*", xlValues, xlWhole),
+            (Refs{"C1", "D1", "B3", "D5", "B7", "C7", "A9", "B9", "C9", "E12", "G20", "A1"}));
+}
+
+TEST_F(FindAfterChangesTest, FormatWritesKeepWhatCellsShow) {
+  Open("find.xlsx");
+  Cell(7, 2).Get("Interior").Put("Color", I(255));
+  Cell(7, 2).Get("Font").Put("Bold", ole::Variant(true));
+  Cell(1, 1).Call("Characters", {I(1), I(5)}).Get("Font").Put("Italic", ole::Variant(true));
+  EXPECT_EQ(Candidates(u"12.50", xlValues, xlWhole), (Refs{"B7"}));
+  EXPECT_EQ(Candidates(u"apple pie", xlValues, xlWhole), (Refs{"A1"}));
+  EXPECT_EQ(Candidates(u"apple pie", xlFormulas, xlWhole), (Refs{"A1"}));
+}
+
+// Inline strings change in place, where shared strings get a new entry.
+TEST_F(FindAfterChangesTest, RichInlineStrings) {
+  Open("prefixed.xlsx");
+  ASSERT_EQ(Candidates(u"bold plain", xlValues), (Refs{"C1"}));
+  Cell(1, 3).Call("Characters", {I(6), I(5)}).Get("Font").Put("Italic", ole::Variant(true));
+  EXPECT_EQ(Candidates(u"bold plain", xlValues, xlWhole), (Refs{"C1"}));
+  Write(1, 3, "FormulaR1C1", u"replaced");
+  EXPECT_EQ(Candidates(u"bold", xlValues), (Refs{}));
+  EXPECT_EQ(Candidates(u"replaced", xlFormulas), (Refs{"C1"}));
+}
+
+// A write into a shared formula's group gives every member a formula of its
+// own first; the others must still be found by theirs.
+TEST_F(FindAfterChangesTest, SharedFormulaGroupTakenApart) {
+  Open("excel_like.xlsm");
+  ASSERT_EQ(Candidates(u"~*2", xlFormulas), (Refs{"B1", "B2", "B3", "B4", "B6"}));
+  Write(2, 2, "Formula", u"=A2*3");
+  EXPECT_EQ(Candidates(u"~*2", xlFormulas), (Refs{"B1", "B3", "B4", "B6"}));
+  EXPECT_EQ(Candidates(u"~*3", xlFormulas), (Refs{"B2"}));
+  EXPECT_EQ(Candidates(u"=A4~*2", xlFormulas, xlWhole), (Refs{"B4"}));
+}
+
+// Enough rewrites of long texts that the forgotten ones are cleared away
+// while the others stay.
+TEST_F(FindAfterChangesTest, ManyRewrites) {
+  Open("find.xlsx");
+  const auto text = [](char16_t mark, int row) { return std::u16string(300, mark) + test::U(" row " + std::to_string(row)); };
+  for (const char16_t mark : {u'x', u'y'}) {
+    for (int row = 101; row <= 400; ++row) Write(row, 1, "FormulaR1C1", text(mark, row));
+    EXPECT_EQ(Candidates(std::u16string(1, mark) + u" row 250", xlValues), (Refs{"A250"}));
+    EXPECT_EQ(Candidates(std::u16string(1, mark) + u" row", xlValues).size(), 300u);
+  }
+  EXPECT_EQ(Candidates(u"x row", xlValues), (Refs{}));
+  EXPECT_EQ(Candidates(u"apple", xlValues), (Refs{"C1", "B3", "A5", "E12", "A1"}));
 }
 
 }  // namespace

@@ -1,0 +1,58 @@
+#include "SearchTexts.h"
+
+namespace sheet {
+
+namespace {
+
+// Below this much garbage a store is not worth copying.
+constexpr std::size_t kMinGarbageToCompact = std::size_t{1} << 16;
+
+}  // namespace
+
+SearchTexts::SearchTexts(std::size_t maxUnits) : maxUnits_(maxUnits) {}
+
+SearchTexts::Slot SearchTexts::AddSlot() {
+  for (Store& store : stores_) store.spans.emplace_back();
+  return static_cast<Slot>(stores_[0].spans.size() - 1);
+}
+
+SearchTexts::Text SearchTexts::Keep(Store& store, Slot slot, std::optional<std::u16string> text) {
+  Span& span = store.spans[slot];
+  if (!text) {
+    span.length = kNoContent;
+    return std::nullopt;
+  }
+  if (!Fits(store, text->size()) && store.garbage > 0) Compact(store);
+  if (!Fits(store, text->size())) {
+    unkept_ = std::move(*text);
+    return unkept_;
+  }
+  span = Span{static_cast<std::uint32_t>(store.units.size()), static_cast<std::uint32_t>(text->size())};
+  store.units += *text;
+  return std::u16string_view(store.units.data() + span.offset, span.length);
+}
+
+void SearchTexts::Forget(Slot slot) {
+  for (Store& store : stores_) {
+    Span& span = store.spans[slot];
+    if (span.length != kUnknown && span.length != kNoContent) store.garbage += span.length;
+    span = Span{};
+    if (store.garbage >= kMinGarbageToCompact && store.garbage > store.units.size() / 2) Compact(store);
+  }
+}
+
+// The kept texts copied together in slot order, without the forgotten ones.
+void SearchTexts::Compact(Store& store) {
+  std::u16string kept;
+  kept.reserve(store.units.size() - store.garbage);
+  for (Span& span : store.spans) {
+    if (span.length == kUnknown || span.length == kNoContent) continue;
+    const std::uint32_t offset = static_cast<std::uint32_t>(kept.size());
+    kept.append(store.units, span.offset, span.length);
+    span.offset = offset;
+  }
+  store.units = std::move(kept);
+  store.garbage = 0;
+}
+
+}  // namespace sheet
