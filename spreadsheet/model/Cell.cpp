@@ -280,7 +280,7 @@ void Cell::WriteContent(pugi::xml_node node, std::u16string_view text, FormulaSt
   }
   RemoveContent(node);
   if (text.empty()) return;
-  const std::size_t index = workbook_.AddString(RichString::Plain(std::u16string(text)));
+  const std::size_t index = workbook_.AddPlainString(text);
   node.append_attribute("t") = "s";
   AddContentElement(node, "v").text().set(static_cast<unsigned long long>(index));
 }

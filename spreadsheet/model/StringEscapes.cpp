@@ -1,5 +1,7 @@
 #include "StringEscapes.h"
 
+#include <algorithm>
+
 #include "system/TextCodec.h"
 
 namespace sheet {
@@ -98,7 +100,14 @@ std::u16string FromXmlText(const char* utf8) {
   return DecodeEscapes(text);
 }
 
-std::string ToXmlText(std::u16string_view text) { return win::Utf16ToUtf8(EncodeEscapes(text)); }
+// A text without control characters, underscores and surrogates (nearly
+// every text) has nothing to escape.
+std::string ToXmlText(std::u16string_view text) {
+  const bool plain = std::none_of(text.begin(), text.end(), [](char16_t ch) {
+    return ch < 0x20 || ch == u'_' || (ch >= 0xD800 && ch <= 0xDFFF) || ch >= 0xFFFE;
+  });
+  return win::Utf16ToUtf8(plain ? text : std::u16string_view(EncodeEscapes(text)));
+}
 
 bool NeedsSpacePreserved(std::u16string_view text) {
   if (text.empty()) return false;
