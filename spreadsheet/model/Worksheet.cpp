@@ -321,6 +321,7 @@ std::size_t Worksheet::HyperlinksUsingRelationship(std::string_view id) const {
 }
 
 void Worksheet::PrepareSave() {
+  view_.WriteBack();
   if (!cellsAdded_) return;
   std::optional<CellArea> used;
   for (const IndexedRow& row : rows_) {

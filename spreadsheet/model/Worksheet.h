@@ -92,7 +92,8 @@ class Worksheet {
   bool ContentChanged() const { return contentChanged_; }
   // The part must be written: its content or its view changed.
   bool NeedsWrite() const { return contentChanged_ || view_.Changed(); }
-  // Brings the stated dimension up to date before the part is written.
+  // Brings the stated dimension and view up to date before the part is
+  // written.
   void PrepareSave();
 
  private:
