@@ -118,7 +118,6 @@ void Cell::SetStyleIndex(std::size_t xf) {
 CellValue Cell::Value() const {
   CellValue value;
   const pugi::xml_node node = Node();
-  const pugi::xml_node v = Child(node, "v");
   const std::string_view type = TypeOf(node);
   if (type == "inlineStr") {
     if (const pugi::xml_node is = Child(node, "is")) {
@@ -127,6 +126,7 @@ CellValue Cell::Value() const {
     }
     return value;
   }
+  const pugi::xml_node v = Child(node, "v");
   const std::string_view raw = v.child_value();
   // openpyxl writes an empty value beside a formula it could not calculate.
   if (!v || (raw.empty() && type != "s" && type != "str")) return value;
@@ -163,7 +163,7 @@ CellValue Cell::Value() const {
 }
 
 std::u16string Cell::Text() const {
-  const CellValue value = Value();
+  CellValue value = Value();
   switch (value.kind) {
     case CellValue::Kind::Empty:
       return {};
@@ -171,6 +171,7 @@ std::u16string Cell::Text() const {
       return FormatNumber(value.number, workbook_.StyleSheet().NumberFormatOf(StyleIndex()),
                           workbook_.Date1904());
     case CellValue::Kind::Text:
+      if (workbook_.StyleSheet().ShowsTextAsWritten(StyleIndex())) return std::move(value.text);
       return FormatText(value.text, workbook_.StyleSheet().NumberFormatOf(StyleIndex()));
     case CellValue::Kind::Boolean:
       return value.boolean ? u"TRUE" : u"FALSE";
@@ -279,7 +280,7 @@ void Cell::WriteContent(pugi::xml_node node, std::u16string_view text, FormulaSt
   }
   RemoveContent(node);
   if (text.empty()) return;
-  const std::size_t index = workbook_.AddString(RichString::Plain(std::u16string(text)));
+  const std::size_t index = workbook_.AddPlainString(text);
   node.append_attribute("t") = "s";
   AddContentElement(node, "v").text().set(static_cast<unsigned long long>(index));
 }

@@ -8,9 +8,33 @@
 
 namespace sheet {
 
+namespace {
+
+// The form every writer gives a cell's reference ("AB12": capitals, then a
+// row without leading zeros), read in place; nothing when the text has
+// another form, which the formula reader then judges.
+std::optional<CellPos> ParsePlainCellPos(std::string_view text) {
+  CellPos pos{0, 0};
+  std::size_t at = 0;
+  for (; at < text.size() && at < 3 && text[at] >= 'A' && text[at] <= 'Z'; ++at) {
+    pos.column = pos.column * 26 + (text[at] - 'A' + 1);
+  }
+  if (at == 0 || at == text.size() || text[at] < '1' || text[at] > '9' || pos.column > kMaxColumn) {
+    return std::nullopt;
+  }
+  for (; at < text.size() && text[at] >= '0' && text[at] <= '9'; ++at) {
+    pos.row = pos.row * 10 + (text[at] - '0');
+    if (pos.row > kMaxRow) return std::nullopt;
+  }
+  if (at != text.size()) return std::nullopt;
+  return pos;
+}
+
+}  // namespace
+
 std::optional<CellPos> ParseCellPos(std::string_view text) {
-  // A reference is a few ASCII characters; every cell of a sheet has one,
-  // so it is widened on the stack.
+  if (const auto plain = ParsePlainCellPos(text)) return plain;
+  // A reference is a few ASCII characters, widened on the stack.
   constexpr std::size_t kLongestReference = 16;
   if (text.size() > kLongestReference) return std::nullopt;
   std::array<char16_t, kLongestReference> wide{};

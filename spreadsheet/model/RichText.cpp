@@ -9,7 +9,7 @@ namespace {
 
 std::u16string TextOf(const pugi::xml_node& t) { return FromXmlText(t.child_value()); }
 
-void WriteTextElement(pugi::xml_node parent, const std::u16string& text) {
+void WriteTextElement(pugi::xml_node parent, std::u16string_view text) {
   pugi::xml_node t = AppendElement(parent, "t");
   if (NeedsSpacePreserved(text)) t.append_attribute("xml:space") = "preserve";
   t.append_child(pugi::node_pcdata).set_value(ToXmlText(text).c_str());
@@ -28,6 +28,10 @@ std::u16string RichString::Text() const {
   std::u16string text;
   for (const TextRun& run : runs) text += run.text;
   return text;
+}
+
+std::u16string_view RichString::PlainText() const {
+  return runs.empty() ? std::u16string_view{} : std::u16string_view(runs.front().text);
 }
 
 bool RichString::IsRich() const {
@@ -79,7 +83,7 @@ std::u16string ReadText(const pugi::xml_node& item) {
 
 void WriteRichString(pugi::xml_node item, const RichString& text) {
   if (!text.IsRich()) {
-    WriteTextElement(item, text.Text());
+    WriteTextElement(item, text.PlainText());
     return;
   }
   for (const TextRun& run : text.runs) {

@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <pugixml.hpp>
@@ -25,6 +26,8 @@ struct RichString {
   static RichString Plain(std::u16string text);
   std::u16string Text() const;
   bool IsRich() const;
+  // The text of a string that is not rich, without a copy.
+  std::u16string_view PlainText() const;
 
   friend bool operator==(const RichString&, const RichString&) = default;
 };

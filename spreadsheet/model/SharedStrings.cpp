@@ -1,10 +1,24 @@
 #include "SharedStrings.h"
 
+#include "KeyedTextHash.h"
 #include "package/XmlNodes.h"
 
 namespace sheet {
 
-SharedStrings::SharedStrings(pugi::xml_document* xml) : xml_(xml) {
+std::size_t SharedStrings::PlainHash::operator()(std::size_t index) const {
+  return static_cast<std::size_t>(KeyedTextHash((*strings)[index].PlainText()));
+}
+
+std::size_t SharedStrings::PlainHash::operator()(std::u16string_view text) const {
+  return static_cast<std::size_t>(KeyedTextHash(text));
+}
+
+std::u16string_view SharedStrings::PlainEqual::TextOf(std::size_t index) const {
+  return (*strings)[index].PlainText();
+}
+
+SharedStrings::SharedStrings(pugi::xml_document* xml)
+    : xml_(xml), plainIndex_(0, PlainHash{&strings_}, PlainEqual{&strings_}) {
   if (!xml_) return;
   for (pugi::xml_node item = Child(Root(), "si"); item; item = NextSibling(item, "si")) {
     strings_.push_back(ReadRichString(item));
@@ -16,7 +30,7 @@ SharedStrings::SharedStrings(pugi::xml_document* xml) : xml_(xml) {
 pugi::xml_node SharedStrings::Root() const { return xml_->document_element(); }
 
 void SharedStrings::Remember(std::size_t index) {
-  if (plainIndexed_ && !strings_[index].IsRich()) plainIndex_.emplace(strings_[index].Text(), index);
+  if (plainIndexed_ && !strings_[index].IsRich()) plainIndex_.insert(index);
 }
 
 void SharedStrings::IndexPlainStrings() {
@@ -28,14 +42,22 @@ void SharedStrings::IndexPlainStrings() {
 void SharedStrings::BindPart(pugi::xml_document* xml) { xml_ = xml; }
 
 std::size_t SharedStrings::Add(const RichString& text) {
+  if (!text.IsRich()) return AddPlain(text.PlainText());
   IndexPlainStrings();
-  if (!text.IsRich()) {
-    const auto found = plainIndex_.find(text.Text());
-    if (found != plainIndex_.end()) return found->second;
-  }
+  return Append(text);
+}
+
+std::size_t SharedStrings::AddPlain(std::u16string_view text) {
+  IndexPlainStrings();
+  const auto found = plainIndex_.find(text);
+  if (found != plainIndex_.end()) return *found;
+  return Append(RichString::Plain(std::u16string(text)));
+}
+
+std::size_t SharedStrings::Append(RichString text) {
   pugi::xml_node item = AppendElement(Root(), "si");
   WriteRichString(item, text);
-  strings_.push_back(text);
+  strings_.push_back(std::move(text));
   items_.push_back(item);
   Remember(strings_.size() - 1);
   return strings_.size() - 1;

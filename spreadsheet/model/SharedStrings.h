@@ -5,9 +5,9 @@
 #pragma once
 
 #include <cstddef>
-#include <functional>
 #include <string>
-#include <map>
+#include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include <pugixml.hpp>
@@ -20,6 +20,9 @@ class SharedStrings {
  public:
   // `xml` is the table's part; an empty table has none yet.
   explicit SharedStrings(pugi::xml_document* xml);
+  // The index refers to the table's own strings.
+  SharedStrings(const SharedStrings&) = delete;
+  SharedStrings& operator=(const SharedStrings&) = delete;
 
   std::size_t Count() const { return strings_.size(); }
   bool Contains(std::size_t index) const { return index < strings_.size(); }
@@ -28,6 +31,8 @@ class SharedStrings {
   // The index of the string, appended when needed.  Needs a table part:
   // the workbook binds one (BindPart) before the first addition.
   std::size_t Add(const RichString& text);
+  // The same for a text without runs of its own.
+  std::size_t AddPlain(std::u16string_view text);
   bool HasPart() const { return xml_ != nullptr; }
   void BindPart(pugi::xml_document* xml);
 
@@ -43,17 +48,35 @@ class SharedStrings {
   void SetReferenceCount(std::size_t references);
 
  private:
+  // The plain strings' indexes, hashed and compared by their texts, so that
+  // a lookup by a text needs no copy of it.
+  struct PlainHash {
+    using is_transparent = void;
+    const std::vector<RichString>* strings;
+    std::size_t operator()(std::size_t index) const;
+    std::size_t operator()(std::u16string_view text) const;
+  };
+  struct PlainEqual {
+    using is_transparent = void;
+    const std::vector<RichString>* strings;
+    std::u16string_view TextOf(std::size_t index) const;
+    std::u16string_view TextOf(std::u16string_view text) const { return text; }
+    template <typename A, typename B>
+    bool operator()(const A& a, const B& b) const { return TextOf(a) == TextOf(b); }
+  };
+
   pugi::xml_node Root() const;
   void Remember(std::size_t index);
   void IndexPlainStrings();
+  std::size_t Append(RichString text);
 
   pugi::xml_document* xml_;
   std::vector<RichString> strings_;
   std::vector<pugi::xml_node> items_;
   // Built on the first addition: most workbooks only read their strings.
-  // An ordered map, since a hostile file could choose strings that all fall
-  // into one hash bucket.
-  std::map<std::u16string, std::size_t> plainIndex_;
+  // The hash is keyed for the process (KeyedTextHash), since a hostile file
+  // could otherwise choose strings that all fall into one bucket.
+  std::unordered_set<std::size_t, PlainHash, PlainEqual> plainIndex_;
   bool plainIndexed_ = false;
   std::size_t originalCount_ = 0;
 };

@@ -10,6 +10,7 @@ namespace sheet {
 SheetView::SheetView(pugi::xml_node worksheet) : worksheet_(worksheet) {
   Read();
   loaded_ = state_;
+  written_ = state_;
 }
 
 pugi::xml_node SheetView::View() const {
@@ -75,18 +76,22 @@ void SheetView::WriteSelection() {
   set("sqref", sqref);
 }
 
+void SheetView::WriteBack() {
+  if (state_.activeCell == written_.activeCell && state_.selection == written_.selection) return;
+  WriteSelection();
+  written_ = state_;
+}
+
 void SheetView::Activate(CellPos cell) {
   const bool inside = std::any_of(state_.selection.begin(), state_.selection.end(),
                                   [&](const CellArea& area) { return area.Contains(cell); });
   if (!inside) state_.selection = {CellArea{cell, cell}};
   state_.activeCell = cell;
-  WriteSelection();
 }
 
 void SheetView::Select(CellPos cell) {
   state_.selection = {CellArea{cell, cell}};
   state_.activeCell = cell;
-  WriteSelection();
 }
 
 void SheetView::SetTabSelected(bool selected) {

@@ -26,6 +26,10 @@ class SheetView {
   void SetTabSelected(bool selected);
 
   bool Changed() const { return state_ != loaded_; }
+  // Writes the active cell and selection into the part when they differ
+  // from what it holds; before a save, since the search moves the active
+  // cell at every cell it visits.
+  void WriteBack();
 
  private:
   struct State {
@@ -44,6 +48,7 @@ class SheetView {
   pugi::xml_node worksheet_;
   State state_;
   State loaded_;
+  State written_;  // as the part holds it
 };
 
 }  // namespace sheet

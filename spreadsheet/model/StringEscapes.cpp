@@ -1,5 +1,7 @@
 #include "StringEscapes.h"
 
+#include <algorithm>
+
 #include "system/TextCodec.h"
 
 namespace sheet {
@@ -44,11 +46,6 @@ bool MustEscape(std::u16string_view text, std::size_t i) {
   return false;
 }
 
-bool IsAscii(std::string_view bytes) {
-  unsigned char seen = 0;
-  for (const char byte : bytes) seen = static_cast<unsigned char>(seen | static_cast<unsigned char>(byte));
-  return seen < 0x80;
-}
 
 void AppendEscape(std::u16string& out, char16_t ch) {
   static constexpr char16_t kDigits[] = u"0123456789ABCDEF";
@@ -90,15 +87,28 @@ std::u16string EncodeEscapes(std::u16string_view text) {
 
 // Nearly every text of a workbook is ASCII, which widens byte by byte, and
 // holds no escape, so that it is handed on as read: a search's first pass
-// reads every cell's text.
+// reads every cell's text.  One look at the bytes tells both.
 std::u16string FromXmlText(const char* utf8) {
   const std::string_view bytes(utf8);
-  std::u16string text = IsAscii(bytes) ? std::u16string(bytes.begin(), bytes.end()) : win::Utf8ToUtf16(bytes);
-  if (text.find(u"_x") == std::u16string::npos) return text;
+  unsigned char seen = 0;
+  bool underscore = false;
+  for (const char byte : bytes) {
+    seen = static_cast<unsigned char>(seen | static_cast<unsigned char>(byte));
+    underscore = underscore || byte == '_';
+  }
+  std::u16string text = seen < 0x80 ? std::u16string(bytes.begin(), bytes.end()) : win::Utf8ToUtf16(bytes);
+  if (!underscore || text.find(u"_x") == std::u16string::npos) return text;
   return DecodeEscapes(text);
 }
 
-std::string ToXmlText(std::u16string_view text) { return win::Utf16ToUtf8(EncodeEscapes(text)); }
+// A text without control characters, underscores and surrogates (nearly
+// every text) has nothing to escape.
+std::string ToXmlText(std::u16string_view text) {
+  const bool plain = std::none_of(text.begin(), text.end(), [](char16_t ch) {
+    return ch < 0x20 || ch == u'_' || (ch >= 0xD800 && ch <= 0xDFFF) || ch >= 0xFFFE;
+  });
+  return win::Utf16ToUtf8(plain ? text : std::u16string_view(EncodeEscapes(text)));
+}
 
 bool NeedsSpacePreserved(std::u16string_view text) {
   if (text.empty()) return false;

@@ -124,15 +124,24 @@ std::u16string Styles::NumberFormatOf(std::size_t xf) const {
   return builtin.empty() ? win::Utf8ToUtf16(kGeneral) : builtin;
 }
 
-bool Styles::ShowsDate(std::size_t xf) const {
-  const auto cached = showsDate_.find(xf);
-  if (cached != showsDate_.end()) return cached->second;
-  const bool date = IsDateFormat(NumberFormatOf(xf));
-  showsDate_.emplace(xf, date);
-  return date;
+Styles::NumberFormatTraits Styles::TraitsOf(std::size_t xf) const {
+  // An index beyond the formats stands for the first one until a format is
+  // appended there, so only the formats themselves are remembered.
+  if (xf < cellFormats_.size()) {
+    if (traits_.size() < cellFormats_.size()) traits_.resize(cellFormats_.size());
+    if (traits_[xf]) return *traits_[xf];
+  }
+  const std::u16string code = NumberFormatOf(xf);
+  const NumberFormatTraits traits{IsDateFormat(code), code == u"@", sheet::ShowsTextAsWritten(code)};
+  if (xf < cellFormats_.size()) traits_[xf] = traits;
+  return traits;
 }
 
-bool Styles::ShowsText(std::size_t xf) const { return NumberFormatOf(xf) == u"@"; }
+bool Styles::ShowsDate(std::size_t xf) const { return TraitsOf(xf).date; }
+
+bool Styles::ShowsText(std::size_t xf) const { return TraitsOf(xf).text; }
+
+bool Styles::ShowsTextAsWritten(std::size_t xf) const { return TraitsOf(xf).textAsWritten; }
 
 Rgb Styles::InteriorOf(std::size_t xf) const {
   const std::size_t id = FormatOf(xf).fillId;

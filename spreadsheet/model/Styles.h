@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,6 +33,9 @@ class Styles {
   bool ShowsDate(std::size_t xf) const;
   // The cell format is "@": whatever is written stays text.
   bool ShowsText(std::size_t xf) const;
+  // A text in the cell shows as it is (its number format has no text
+  // section that adds to it).
+  bool ShowsTextAsWritten(std::size_t xf) const;
   // The cell's background; white without a fill.
   Rgb InteriorOf(std::size_t xf) const;
 
@@ -59,7 +63,16 @@ class Styles {
   void ReadFonts();
   void ReadFills();
   void ReadCellFormats();
+  // What a cell format's number format makes of a value, found once per
+  // format: a search reads every cell through them.
+  struct NumberFormatTraits {
+    bool date = false;
+    bool text = false;
+    bool textAsWritten = false;
+  };
+
   const CellFormat& FormatOf(std::size_t xf) const;
+  NumberFormatTraits TraitsOf(std::size_t xf) const;
   std::size_t Intern(const char* group, pugi::xml_node candidate,
                      std::map<std::string, std::size_t>& keys);
   std::size_t WithCellFormat(std::size_t xf, const char* idAttribute, std::size_t id,
@@ -73,7 +86,9 @@ class Styles {
   std::vector<Fill> fills_;
   std::vector<CellFormat> cellFormats_;
   std::vector<pugi::xml_node> cellFormatNodes_;
-  mutable std::map<std::size_t, bool> showsDate_;
+  // By cell format; formats are only ever appended, so what is known of
+  // one stays true.
+  mutable std::vector<std::optional<NumberFormatTraits>> traits_;
   std::map<std::string, std::size_t> fontKeys_;
   std::map<std::string, std::size_t> fillKeys_;
   std::map<std::string, std::size_t> cellFormatKeys_;

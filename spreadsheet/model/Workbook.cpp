@@ -211,6 +211,11 @@ std::size_t Workbook::AddString(const RichString& text) {
   return strings_->Add(text);
 }
 
+std::size_t Workbook::AddPlainString(std::u16string_view text) {
+  RequireStringsPart();
+  return strings_->AddPlain(text);
+}
+
 void Workbook::NoteCellChanged(Worksheet& worksheet, bool formulaTouched) {
   worksheet.MarkContentChanged();
   contentChanged_ = true;

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "RichText.h"
@@ -48,6 +49,7 @@ class Workbook {
   bool Date1904() const { return date1904_; }
   const SharedStrings& Strings() const { return *strings_; }
   std::size_t AddString(const RichString& text);
+  std::size_t AddPlainString(std::u16string_view text);
   Styles& StyleSheet() { return *styles_; }
   const Styles& StyleSheet() const { return *styles_; }
   Relationships& RelationshipsOf(const Worksheet& worksheet);

@@ -104,7 +104,7 @@ void Worksheet::CheckStringIndex(CellPos pos, const pugi::xml_node& cell, std::s
 }
 
 void Worksheet::IndexRow(pugi::xml_node row, int number, std::size_t sharedStrings) {
-  IndexedRow indexed{number, row, {}};
+  IndexedRow indexed{number, row, {}, {}};
   int previous = 0;
   for (pugi::xml_node cell = Child(row, "c"); cell; cell = NextSibling(cell, "c")) {
     CellPos pos{number, previous + 1};
@@ -120,7 +120,7 @@ void Worksheet::IndexRow(pugi::xml_node row, int number, std::size_t sharedStrin
     if (pos.column <= previous) BadSheet(part_, "has its cells out of order in row " + std::to_string(number));
     if (const pugi::xml_node formula = Child(cell, "f")) NoteFormula(pos, formula);
     CheckStringIndex(pos, cell, sharedStrings);
-    indexed.cells.push_back(IndexedCell{pos.column, searchTexts_.AddSlot(), cell});
+    indexed.InsertCell(indexed.cells.size(), IndexedCell{pos.column, searchTexts_.AddSlot(), cell});
     previous = pos.column;
   }
   rows_.push_back(std::move(indexed));
@@ -168,23 +168,29 @@ bool Worksheet::ProtectContents() const {
   return BoolAttribute(Child(root_, "sheetProtection"), "sheet", false);
 }
 
-const Worksheet::IndexedCell* Worksheet::IndexedCellAt(CellPos pos) const {
+void Worksheet::IndexedRow::InsertCell(std::size_t at, const IndexedCell& cell) {
+  const auto offset = static_cast<std::ptrdiff_t>(at);
+  cells.insert(cells.begin() + offset, cell);
+  for (std::vector<std::uint64_t>& kind : signatures) kind.insert(kind.begin() + offset, kUnknownSignature);
+}
+
+std::optional<Worksheet::IndexedCellRef> Worksheet::IndexedCellAt(CellPos pos) const {
   const auto row = LowerBound(rows_, pos.row, [](const IndexedRow& r) { return r.row; });
-  if (row == rows_.end() || row->row != pos.row) return nullptr;
+  if (row == rows_.end() || row->row != pos.row) return std::nullopt;
   const auto cell = LowerBound(row->cells, pos.column, [](const IndexedCell& c) { return c.column; });
-  if (cell == row->cells.end() || cell->column != pos.column) return nullptr;
-  return &*cell;
+  if (cell == row->cells.end() || cell->column != pos.column) return std::nullopt;
+  return IndexedCellRef{&*row, static_cast<std::size_t>(cell - row->cells.begin())};
 }
 
 pugi::xml_node Worksheet::FindCell(CellPos pos) const {
-  const IndexedCell* cell = IndexedCellAt(pos);
-  return cell ? cell->node : pugi::xml_node{};
+  const auto cell = IndexedCellAt(pos);
+  return cell ? cell->row->cells[cell->cell].node : pugi::xml_node{};
 }
 
 void Worksheet::ForgetSearchTexts(CellPos pos) {
-  if (const IndexedCell* cell = IndexedCellAt(pos)) {
-    cell->signatures.fill(kUnknownSignature);
-    searchTexts_.Forget(cell->slot);
+  if (const auto cell = IndexedCellAt(pos)) {
+    for (std::vector<std::uint64_t>& kind : cell->row->signatures) kind[cell->cell] = kUnknownSignature;
+    searchTexts_.Forget(cell->row->cells[cell->cell].slot);
   }
 }
 
@@ -196,7 +202,7 @@ Worksheet::IndexedRow& Worksheet::RequireRow(int number) {
   pugi::xml_node node = at == rows_.end() ? data.append_child(name.c_str())
                                           : data.insert_child_before(name.c_str(), at->node);
   node.append_attribute("r") = number;
-  return *rows_.insert(at, IndexedRow{number, node, {}});
+  return *rows_.insert(at, IndexedRow{number, node, {}, {}});
 }
 
 // Excel gives a new cell the format of its row, when the row has one, else
@@ -236,7 +242,7 @@ pugi::xml_node Worksheet::RequireCell(CellPos pos) {
   if (const auto style = StyleForNewCell(row, pos.column)) {
     node.append_attribute("s") = style->c_str();
   }
-  row.cells.insert(at, IndexedCell{pos.column, searchTexts_.AddSlot(), node});
+  row.InsertCell(static_cast<std::size_t>(at - row.cells.begin()), IndexedCell{pos.column, searchTexts_.AddSlot(), node});
   cellsAdded_ = true;
   if (const ArrayFormula* array = ArrayFormulaCovering(pos)) arrayMembers_.emplace(pos, array->master);
   return node;
@@ -315,6 +321,7 @@ std::size_t Worksheet::HyperlinksUsingRelationship(std::string_view id) const {
 }
 
 void Worksheet::PrepareSave() {
+  view_.WriteBack();
   if (!cellsAdded_) return;
   std::optional<CellArea> used;
   for (const IndexedRow& row : rows_) {

@@ -92,7 +92,8 @@ class Worksheet {
   bool ContentChanged() const { return contentChanged_; }
   // The part must be written: its content or its view changed.
   bool NeedsWrite() const { return contentChanged_ || view_.Changed(); }
-  // Brings the stated dimension up to date before the part is written.
+  // Brings the stated dimension and view up to date before the part is
+  // written.
   void PrepareSave();
 
  private:
@@ -101,17 +102,25 @@ class Worksheet {
     int column;
     SearchTexts::Slot slot;
     pugi::xml_node node;
-    // The UnitSignature of the cell's search text of each kind once made,
-    // every bit before (no test turns an unread cell down) and none for a
-    // cell without content: the search passes over most cells on it alone,
-    // without reaching for their texts.  What the search learnt, not part of
-    // the cell.
-    mutable std::array<std::uint64_t, 2> signatures{kUnknownSignature, kUnknownSignature};
   };
   struct IndexedRow {
     int row;
     pugi::xml_node node;
     std::vector<IndexedCell> cells;
+    // For each kind of search text, by cell: the UnitSignature of the
+    // cell's text once made, every bit before (no test turns an unread cell
+    // down) and none for a cell without content.  The search passes over
+    // most cells on it alone, without reaching for their texts; kept apart
+    // from the cells so that it reads them one after the other.  What the
+    // search learnt, not part of the cell.
+    mutable std::array<std::vector<std::uint64_t>, 2> signatures;
+
+    void InsertCell(std::size_t at, const IndexedCell& cell);
+  };
+  // A cell's place in the index.
+  struct IndexedCellRef {
+    const IndexedRow* row;
+    std::size_t cell;
   };
 
   // A place in the index: a row's position and a cell's position in it.
@@ -121,7 +130,7 @@ class Worksheet {
   };
 
   void CheckDimension() const;
-  const IndexedCell* IndexedCellAt(CellPos pos) const;
+  std::optional<IndexedCellRef> IndexedCellAt(CellPos pos) const;
   // Where the cells after `after` begin.
   IndexPlace PlaceAfter(CellPos after) const;
   // The first cell from `from` up to `to` (not included) whose signature of
@@ -167,12 +176,12 @@ std::optional<CellPos> Worksheet::FindBetween(IndexPlace from, IndexPlace to, st
                                               const Matches& matches) const {
   for (std::size_t r = from.row; r <= to.row && r < rows_.size(); ++r) {
     const IndexedRow& row = rows_[r];
-    const IndexedCell* const cells = row.cells.data();
+    const std::uint64_t* const signatures = row.signatures[kind].data();
     const std::size_t end = r == to.row ? std::min(to.cell, row.cells.size()) : row.cells.size();
-    for (std::size_t c = r == from.row ? from.cell : 0; c < end; ++c) {
-      if ((cells[c].signatures[kind] & need) != need) continue;
-      const CellPos pos{row.row, cells[c].column};
-      if (matches(pos, cells[c])) return pos;
+    for (std::size_t c = FirstHolding(signatures, r == from.row ? from.cell : 0, end, need); c < end;
+         c = FirstHolding(signatures, c + 1, end, need)) {
+      const CellPos pos{row.row, row.cells[c].column};
+      if (matches(pos, row.cells[c], row.signatures[kind][c])) return pos;
     }
   }
   return std::nullopt;
@@ -182,8 +191,7 @@ template <typename TextOf, typename Matches>
 std::optional<CellPos> Worksheet::FindFrom(CellPos after, SearchTexts::Kind kind, const TextOf& textOf,
                                            std::uint64_t signature, const Matches& matches) {
   const std::size_t k = static_cast<std::size_t>(kind);
-  const auto textMatches = [&](CellPos pos, const IndexedCell& cell) {
-    std::uint64_t& known = cell.signatures[k];
+  const auto textMatches = [&](CellPos pos, const IndexedCell& cell, std::uint64_t& known) {
     const SearchTexts::Text text = searchTexts_.Get(kind, cell.slot, [&]() -> std::optional<std::u16string> {
       if (!HasContent(cell.node)) return std::nullopt;
       return textOf(pos, cell.node);

@@ -1,6 +1,7 @@
 #include "XmlNodes.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace sheet {
 
@@ -50,8 +51,16 @@ std::string NameWithPrefixOf(const pugi::xml_node& node, std::string_view localN
   return name;
 }
 
+// Compared in place: the lookups walk every cell of a sheet, and nearly all
+// names carry no prefix.
 bool Is(const pugi::xml_node& node, std::string_view localName) {
-  return node.type() == pugi::node_element && LocalName(node.name()) == localName;
+  if (node.type() != pugi::node_element) return false;
+  const char* name = node.name();
+  std::size_t same = 0;
+  while (same < localName.size() && name[same] == localName[same]) ++same;
+  if (same == localName.size() && name[same] == '\0') return true;
+  const char* colon = std::strchr(name, ':');
+  return colon != nullptr && std::string_view(colon + 1) == localName;
 }
 
 pugi::xml_node Child(const pugi::xml_node& parent, std::string_view localName) {

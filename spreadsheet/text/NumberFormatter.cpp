@@ -115,6 +115,16 @@ std::u16string FormatText(std::u16string_view text, std::u16string_view formatCo
   return section ? RenderTextSection(*section, text) : std::u16string(text);
 }
 
+// A section writes its literals and the text once for each placeholder:
+// it gives back every text as it is when it gives back the empty text and
+// a one-unit text unchanged.
+bool ShowsTextAsWritten(std::u16string_view formatCode) {
+  if (IsGeneralCode(formatCode)) return true;
+  const std::vector<FormatSection> sections = ParseFormatCode(formatCode);
+  const FormatSection* section = TextSection(sections);
+  return !section || (RenderTextSection(*section, u"").empty() && RenderTextSection(*section, u"a") == u"a");
+}
+
 bool IsDateFormat(std::u16string_view formatCode) {
   return !IsGeneralCode(formatCode) && ParseFormatCode(formatCode).front().isDate;
 }

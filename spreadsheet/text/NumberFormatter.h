@@ -13,6 +13,8 @@ std::u16string FormatNumber(double value, std::u16string_view formatCode, bool d
 // A text cell under the code's text section ("@"); without one the text
 // shows as it is.
 std::u16string FormatText(std::u16string_view text, std::u16string_view formatCode);
+// FormatText gives every text back as it is.
+bool ShowsTextAsWritten(std::u16string_view formatCode);
 // The format shows a date or a time.
 bool IsDateFormat(std::u16string_view formatCode);
 // The code of a built-in format id 0..49 of the file format, in the form

@@ -5,6 +5,7 @@
 // being read.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -13,5 +14,20 @@ namespace sheet {
 inline std::uint64_t SignatureBit(char16_t upper) { return std::uint64_t{1} << (upper & 63u); }
 
 std::uint64_t UnitSignature(std::u16string_view text);
+
+// The first of signatures[from, to) that holds every bit of `need`, or
+// `to`.  Nearly every signature a search meets lacks a bit, so they are
+// tested four at a time, with one branch for the four.
+inline std::size_t FirstHolding(const std::uint64_t* signatures, std::size_t from, std::size_t to,
+                                std::uint64_t need) {
+  const auto holds = [need](std::uint64_t signature) { return (signature & need) == need; };
+  std::size_t at = from;
+  while (at + 4 <= to && !(holds(signatures[at]) | holds(signatures[at + 1]) |
+                           holds(signatures[at + 2]) | holds(signatures[at + 3]))) {
+    at += 4;
+  }
+  while (at < to && !holds(signatures[at])) ++at;
+  return at;
+}
 
 }  // namespace sheet

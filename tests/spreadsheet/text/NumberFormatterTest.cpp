@@ -217,6 +217,8 @@ class TextFormats : public ::testing::TestWithParam<TextCase> {};
 TEST_P(TextFormats, UseTheTextSection) {
   const TextCase& c = GetParam();
   EXPECT_EQ(U8(FormatText(U16(c.text), U16(c.code))), c.expected) << c.code;
+  // The search takes a text as it is where the format would give it back so.
+  EXPECT_EQ(ShowsTextAsWritten(U16(c.code)), std::string_view(c.expected) == c.text) << c.code;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -226,7 +228,9 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"abc", "0.00", "abc"}, TextCase{"abc", "0;-0;0", "abc"},
         TextCase{"abc", "0;-0;0;\"<\"@\">\"", "<abc>"}, TextCase{"abc", "0;-0;0;", ""},
         TextCase{"abc", "[Red]@\" kg\"", "abc kg"}, TextCase{"abc", "_(@_)", " abc "},
-        TextCase{"x", "@ @", "x x"}, TextCase{"Grüße", "\"»\"@", "»Grüße"}));
+        TextCase{"x", "@ @", "x x"}, TextCase{"Grüße", "\"»\"@", "»Grüße"},
+        TextCase{"abc", "[Red]@", "abc"}, TextCase{"abc", "0;-0;0;@@", "abcabc"},
+        TextCase{"abc", "0;-0;0;\"\"@", "abc"}));
 
 TEST(IsDateFormat, TellsDatesAndTimesFromNumbers) {
   for (const char* code : {"yyyy-mm-dd", "m/d/yyyy", "h:mm", "[h]:mm:ss", "mm:ss.0", "h AM/PM",

@@ -1,0 +1,95 @@
+// The shared string table's additions: an equal plain text, the file's own
+// or an appended one, is found again (by a hash keyed for the process),
+// rich strings are never merged with plain ones, and what Compact keeps is
+// found under its new index.
+#include "model/SharedStrings.h"
+
+#include "package/XmlDocument.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace sheet {
+namespace {
+
+constexpr const char* kTable =
+    R"(<sst xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" count="3" uniqueCount="3">)"
+    R"(<si><t>alpha</t></si><si><r><rPr><b/></rPr><t>bold</t></r></si><si><t xml:space="preserve"> </t></si></sst>)";
+
+RichString Bold(std::u16string text) {
+  RichString rich;
+  FontProps bold;
+  bold.bold = true;
+  rich.runs.push_back(TextRun{std::move(text), bold});
+  return rich;
+}
+
+class SharedStringsTest : public ::testing::Test {
+ protected:
+  std::unique_ptr<pugi::xml_document> table_ = ParseXml(kTable, "sharedStrings.xml");
+  pugi::xml_document& xml_ = *table_;
+};
+
+TEST_F(SharedStringsTest, EqualPlainTextsShareOneEntry) {
+  SharedStrings strings(&xml_);
+  EXPECT_EQ(strings.AddPlain(u"alpha"), 0u);
+  EXPECT_EQ(strings.AddPlain(u" "), 2u);
+  EXPECT_EQ(strings.Add(RichString::Plain(u"alpha")), 0u);
+  const std::size_t beta = strings.AddPlain(u"beta");
+  EXPECT_EQ(beta, 3u);
+  EXPECT_EQ(strings.AddPlain(u"beta"), beta);
+  EXPECT_EQ(strings.AddPlain(u""), 4u);
+  EXPECT_EQ(strings.AddPlain(u""), 4u);
+  EXPECT_EQ(strings.Count(), 5u);
+}
+
+TEST_F(SharedStringsTest, RichAndPlainStringsStayApart) {
+  SharedStrings strings(&xml_);
+  const std::size_t plain = strings.AddPlain(u"bold");
+  EXPECT_NE(plain, 1u) << "the file's bold run is rich";
+  EXPECT_EQ(strings.AddPlain(u"bold"), plain);
+  const std::size_t rich = strings.Add(Bold(u"alpha"));
+  EXPECT_NE(rich, 0u);
+  EXPECT_EQ(strings.At(rich), Bold(u"alpha"));
+  EXPECT_EQ(strings.AddPlain(u"alpha"), 0u);
+}
+
+// Texts that differ from each other in one unit, at every place and in
+// units of every width: each is found again under its own index.
+TEST_F(SharedStringsTest, ManyTextsAreEachFoundAgain) {
+  SharedStrings strings(&xml_);
+  std::vector<std::u16string> texts;
+  for (std::size_t length = 1; length <= 12; ++length) {
+    for (std::size_t at = 0; at < length; ++at) {
+      for (char16_t unit : {u'a', u'b', u'\x0100', u'\xD83D'}) {
+        std::u16string text(length, u'x');
+        text[at] = unit;
+        texts.push_back(text);
+      }
+    }
+  }
+  std::vector<std::size_t> indexes;
+  for (const std::u16string& text : texts) indexes.push_back(strings.AddPlain(text));
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    EXPECT_EQ(strings.AddPlain(texts[i]), indexes[i]);
+    EXPECT_EQ(strings.At(indexes[i]).Text(), texts[i]);
+  }
+}
+
+TEST_F(SharedStringsTest, CompactedEntriesAreFoundUnderTheirNewIndex) {
+  SharedStrings strings(&xml_);
+  const std::size_t dropped = strings.AddPlain(u"dropped");
+  const std::size_t kept = strings.AddPlain(u"kept");
+  ASSERT_EQ(kept, dropped + 1);
+  const std::vector<std::size_t> renumbered = strings.Compact({false, true});
+  EXPECT_EQ(renumbered[kept - strings.OriginalCount()], dropped);
+  EXPECT_EQ(strings.AddPlain(u"kept"), dropped);
+  EXPECT_EQ(strings.AddPlain(u"dropped"), dropped + 1);
+  EXPECT_EQ(strings.Count(), dropped + 2);
+}
+
+}  // namespace
+}  // namespace sheet
