@@ -257,16 +257,6 @@ bool Worksheet::HasContent(const pugi::xml_node& cell) {
   return false;
 }
 
-Worksheet::IndexPlace Worksheet::PlaceAfter(CellPos after) const {
-  const std::size_t r = static_cast<std::size_t>(
-      LowerBound(rows_, after.row, [](const IndexedRow& row) { return row.row; }) - rows_.begin());
-  if (r == rows_.size() || rows_[r].row != after.row) return {r, 0};
-  const auto& cells = rows_[r].cells;
-  const auto next = std::upper_bound(cells.begin(), cells.end(), after.column,
-                                     [](int column, const IndexedCell& cell) { return column < cell.column; });
-  return {r, static_cast<std::size_t>(next - cells.begin())};
-}
-
 Worksheet::IndexPlace Worksheet::PlaceFrom(CellPos pos) const {
   const std::size_t r = static_cast<std::size_t>(
       LowerBound(rows_, pos.row, [](const IndexedRow& row) { return row.row; }) - rows_.begin());

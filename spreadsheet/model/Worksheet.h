@@ -134,8 +134,6 @@ class Worksheet {
 
   void CheckDimension() const;
   std::optional<IndexedCellRef> IndexedCellAt(CellPos pos) const;
-  // Where the cells after `after` begin.
-  IndexPlace PlaceAfter(CellPos after) const;
   // Where the cells at `pos` and after it begin.
   IndexPlace PlaceFrom(CellPos pos) const;
   // The place moved past the ends of rows to a cell; its position, or
@@ -243,8 +241,8 @@ std::optional<CellPos> Worksheet::FindFrom(CellPos after, const SearchMemo::Iden
   };
   // The cells after `after` to the end, then from the top to `after`
   // itself; what was passed over does not match.
-  const IndexPlace next = PlaceAfter(after);
   const CellPos nextPos = SearchMemo::After(after);
+  const IndexPlace next = PlaceFrom(nextPos);
   if (const auto found = FindBetween(next, IndexPlace{rows_.size(), 0}, k, signature, textMatches)) {
     searchMemo_.MarkClear(nextPos, *found);
     return found;
