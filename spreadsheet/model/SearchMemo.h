@@ -7,7 +7,10 @@
 // call would read the whole sheet a second time.  A search passes over the
 // runs its own earlier calls marked.  A run is broken where a cell's content
 // or format changes or a cell is made, and all runs are forgotten when
-// another search begins.
+// another search begins.  Like the kept texts (SearchTexts.h) the runs hold
+// only because nothing else changes what a cell shows: a change that
+// reached many cells' texts at once (a format edited in place, say) would
+// have to forget them all.
 #pragma once
 
 #include <climits>
