@@ -75,11 +75,13 @@ ole::Variant CellsObject::Find(const MemberCall& call) {
     const Cell cell(workbook, worksheet, pos, node);
     return lookIn == xlValues ? cell.Text() : cell.Formula(FormulaStyle::A1);
   };
-  const SearchTexts::Kind kind = lookIn == xlValues ? SearchTexts::Kind::Shown : SearchTexts::Kind::Formula;
+  const SearchMemo::Identity search{
+      what, matchCase, lookAt == xlWhole,
+      lookIn == xlValues ? SearchTexts::Kind::Shown : SearchTexts::Kind::Formula};
   const auto equals = [&](std::u16string_view text) { return pattern.Equals(text); };
   const auto contains = [&](std::u16string_view text) { return pattern.Contains(text); };
-  const auto found = lookAt == xlWhole ? worksheet.FindFrom(start, kind, textOf, pattern.Signature(), equals)
-                                       : worksheet.FindFrom(start, kind, textOf, pattern.Signature(), contains);
+  const auto found = search.wholeCell ? worksheet.FindFrom(start, search, textOf, pattern.Signature(), equals)
+                                      : worksheet.FindFrom(start, search, textOf, pattern.Signature(), contains);
   if (!found) return ole::Variant(ole::DispatchPtr{});
   return ole::Variant(std::make_shared<RangeObject>(CellTarget(sheet_, *found)));
 }

@@ -192,6 +192,7 @@ void Worksheet::ForgetSearchTexts(CellPos pos) {
     for (std::vector<std::uint64_t>& kind : cell->row->signatures) kind[cell->cell] = kUnknownSignature;
     searchTexts_.Forget(cell->row->cells[cell->cell].slot);
   }
+  searchMemo_.Forget(pos);
 }
 
 Worksheet::IndexedRow& Worksheet::RequireRow(int number) {
@@ -244,6 +245,7 @@ pugi::xml_node Worksheet::RequireCell(CellPos pos) {
   }
   row.InsertCell(static_cast<std::size_t>(at - row.cells.begin()), IndexedCell{pos.column, searchTexts_.AddSlot(), node});
   cellsAdded_ = true;
+  searchMemo_.Forget(pos);
   if (const ArrayFormula* array = ArrayFormulaCovering(pos)) arrayMembers_.emplace(pos, array->master);
   return node;
 }
@@ -255,14 +257,19 @@ bool Worksheet::HasContent(const pugi::xml_node& cell) {
   return false;
 }
 
-Worksheet::IndexPlace Worksheet::PlaceAfter(CellPos after) const {
+Worksheet::IndexPlace Worksheet::PlaceFrom(CellPos pos) const {
   const std::size_t r = static_cast<std::size_t>(
-      LowerBound(rows_, after.row, [](const IndexedRow& row) { return row.row; }) - rows_.begin());
-  if (r == rows_.size() || rows_[r].row != after.row) return {r, 0};
+      LowerBound(rows_, pos.row, [](const IndexedRow& row) { return row.row; }) - rows_.begin());
+  if (r == rows_.size() || rows_[r].row != pos.row) return {r, 0};
   const auto& cells = rows_[r].cells;
-  const auto next = std::upper_bound(cells.begin(), cells.end(), after.column,
-                                     [](int column, const IndexedCell& cell) { return column < cell.column; });
-  return {r, static_cast<std::size_t>(next - cells.begin())};
+  const auto at = LowerBound(cells, pos.column, [](const IndexedCell& cell) { return cell.column; });
+  return {r, static_cast<std::size_t>(at - cells.begin())};
+}
+
+std::optional<CellPos> Worksheet::PositionAt(IndexPlace& place) const {
+  while (place.row < rows_.size() && place.cell >= rows_[place.row].cells.size()) place = {place.row + 1, 0};
+  if (place.row >= rows_.size()) return std::nullopt;
+  return CellPos{rows_[place.row].row, rows_[place.row].cells[place.cell].column};
 }
 
 const Worksheet::SharedFormula* Worksheet::SharedFormulaOf(const pugi::xml_node& cell) const {

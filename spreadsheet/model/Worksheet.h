@@ -16,6 +16,7 @@
 #include <pugixml.hpp>
 
 #include "CellRange.h"
+#include "SearchMemo.h"
 #include "SearchTexts.h"
 #include "SheetView.h"
 #include "text/UnitSignature.h"
@@ -52,15 +53,17 @@ class Worksheet {
   static bool HasContent(const pugi::xml_node& cell);
 
   // The first cell with content, in row order from the one after `after`
-  // and wrapping to the top, whose text of `kind` `matches` (a predicate on
-  // a u16string_view); `after` itself comes last.  Texts without every bit
-  // of `signature` (see UnitSignature.h) are passed over.  `textOf`
-  // (CellPos, node) makes the text of a cell when none is kept from an
-  // earlier search.
+  // and wrapping to the top, whose text of the search's kind `matches` (a
+  // predicate on a u16string_view); `after` itself comes last.  Texts
+  // without every bit of `signature` (see UnitSignature.h) are passed over,
+  // and so are the cells that an earlier call of the same search found not
+  // to match (SearchMemo).  `textOf` (CellPos, node) makes the text of a
+  // cell when none is kept from an earlier search.
   template <typename TextOf, typename Matches>
-  std::optional<CellPos> FindFrom(CellPos after, SearchTexts::Kind kind, const TextOf& textOf,
+  std::optional<CellPos> FindFrom(CellPos after, const SearchMemo::Identity& search, const TextOf& textOf,
                                   std::uint64_t signature, const Matches& matches);
-  // The cell's content or format changed: the search makes its texts again.
+  // The cell's content or format changed: the search makes its texts again
+  // and tests the cell again.
   void ForgetSearchTexts(CellPos pos);
   template <typename Visit>
   void ForEachCell(Visit visit) const {
@@ -131,12 +134,20 @@ class Worksheet {
 
   void CheckDimension() const;
   std::optional<IndexedCellRef> IndexedCellAt(CellPos pos) const;
-  // Where the cells after `after` begin.
-  IndexPlace PlaceAfter(CellPos after) const;
+  // Where the cells at `pos` and after it begin.
+  IndexPlace PlaceFrom(CellPos pos) const;
+  // The place moved past the ends of rows to a cell; its position, or
+  // nothing at the end of the index.
+  std::optional<CellPos> PositionAt(IndexPlace& place) const;
+  static bool Before(IndexPlace a, IndexPlace b) { return a.row < b.row || (a.row == b.row && a.cell < b.cell); }
   // The first cell from `from` up to `to` (not included) whose signature of
-  // `kind` may hold `need` and that `matches`.
+  // `kind` may hold `need` and that `matches`, passing over the memo's runs.
   template <typename Matches>
   std::optional<CellPos> FindBetween(IndexPlace from, IndexPlace to, std::size_t kind, std::uint64_t need,
+                                     const Matches& matches) const;
+  // The same without the memo.
+  template <typename Matches>
+  std::optional<CellPos> ScanBetween(IndexPlace from, IndexPlace to, std::size_t kind, std::uint64_t need,
                                      const Matches& matches) const;
   void IndexCells(std::size_t sharedStrings);
   void IndexRow(pugi::xml_node row, int number, std::size_t sharedStrings);
@@ -162,6 +173,7 @@ class Worksheet {
   std::map<CellPos, CellPos> arrayMembers_;
   std::vector<pugi::xml_node> hyperlinks_;
   SearchTexts searchTexts_;
+  SearchMemo searchMemo_;
   SheetView view_;
   std::size_t loadedStringReferences_ = 0;
   bool hasFormulas_ = false;
@@ -172,7 +184,7 @@ class Worksheet {
 // The signature test stays in this loop, on values of its own, so that the
 // cells it turns down (nearly all) cost one load each.
 template <typename Matches>
-std::optional<CellPos> Worksheet::FindBetween(IndexPlace from, IndexPlace to, std::size_t kind, std::uint64_t need,
+std::optional<CellPos> Worksheet::ScanBetween(IndexPlace from, IndexPlace to, std::size_t kind, std::uint64_t need,
                                               const Matches& matches) const {
   for (std::size_t r = from.row; r <= to.row && r < rows_.size(); ++r) {
     const IndexedRow& row = rows_[r];
@@ -187,10 +199,34 @@ std::optional<CellPos> Worksheet::FindBetween(IndexPlace from, IndexPlace to, st
   return std::nullopt;
 }
 
+template <typename Matches>
+std::optional<CellPos> Worksheet::FindBetween(IndexPlace from, IndexPlace to, std::size_t kind, std::uint64_t need,
+                                              const Matches& matches) const {
+  IndexPlace at = from;
+  while (Before(at, to)) {
+    const std::optional<CellPos> pos = PositionAt(at);
+    if (!pos) break;
+    const std::optional<SearchMemo::Run> run = searchMemo_.RunFrom(*pos);
+    IndexPlace stop = to;
+    if (run) {
+      const IndexPlace runStart = PlaceFrom(run->first);
+      if (Before(runStart, stop)) stop = runStart;
+    }
+    if (Before(at, stop)) {
+      if (const auto found = ScanBetween(at, stop, kind, need, matches)) return found;
+    }
+    if (!run) break;
+    at = PlaceFrom(run->end);
+  }
+  return std::nullopt;
+}
+
 template <typename TextOf, typename Matches>
-std::optional<CellPos> Worksheet::FindFrom(CellPos after, SearchTexts::Kind kind, const TextOf& textOf,
+std::optional<CellPos> Worksheet::FindFrom(CellPos after, const SearchMemo::Identity& search, const TextOf& textOf,
                                            std::uint64_t signature, const Matches& matches) {
+  const SearchTexts::Kind kind = search.kind;
   const std::size_t k = static_cast<std::size_t>(kind);
+  searchMemo_.Begin(search);
   const auto textMatches = [&](CellPos pos, const IndexedCell& cell, std::uint64_t& known) {
     const SearchTexts::Text text = searchTexts_.Get(kind, cell.slot, [&]() -> std::optional<std::u16string> {
       if (!HasContent(cell.node)) return std::nullopt;
@@ -203,10 +239,18 @@ std::optional<CellPos> Worksheet::FindFrom(CellPos after, SearchTexts::Kind kind
     if (known == kUnknownSignature) known = UnitSignature(*text);
     return (known & signature) == signature && matches(*text);
   };
-  // The cells after `after` to the end, then from the top to `after` itself.
-  const IndexPlace next = PlaceAfter(after);
-  if (const auto found = FindBetween(next, IndexPlace{rows_.size(), 0}, k, signature, textMatches)) return found;
-  return FindBetween(IndexPlace{0, 0}, next, k, signature, textMatches);
+  // The cells after `after` to the end, then from the top to `after`
+  // itself; what was passed over does not match.
+  const CellPos nextPos = SearchMemo::After(after);
+  const IndexPlace next = PlaceFrom(nextPos);
+  if (const auto found = FindBetween(next, IndexPlace{rows_.size(), 0}, k, signature, textMatches)) {
+    searchMemo_.MarkClear(nextPos, *found);
+    return found;
+  }
+  searchMemo_.MarkClear(nextPos, SearchMemo::kEnd);
+  const auto found = FindBetween(IndexPlace{0, 0}, next, k, signature, textMatches);
+  searchMemo_.MarkClear(SearchMemo::kFirst, found ? *found : nextPos);
+  return found;
 }
 
 }  // namespace sheet

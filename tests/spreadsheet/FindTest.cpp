@@ -3,6 +3,9 @@
 // or formulas as written, and a nil object when nothing matches.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <random>
+
 #include "SheetTestSupport.h"
 #include "automation/AutomationError.h"
 
@@ -30,11 +33,15 @@ std::string Ref(const ole::Variant& cell) {
   return std::string(1, static_cast<char>('A' + column - 1)) + std::to_string(cell.Get("Row").ToInt32());
 }
 
+using WorkOn = std::function<void(const ole::Variant& cell)>;
+
 // The cells the search step works on, in its order: from A1 on, until the
 // search comes back to a cell it has passed (A1 itself is worked on when it
-// comes back: it was never passed).
+// comes back: it was never passed).  `work` is done on each before the
+// search goes on from it, as the search step replaces in it.
 std::vector<std::string> Candidates(const ole::Variant& cells, const std::u16string& what, std::int32_t lookIn,
-                                    std::int32_t lookAt = xlPart, bool matchCase = false) {
+                                    std::int32_t lookAt = xlPart, bool matchCase = false,
+                                    const WorkOn& work = {}) {
   std::vector<std::string> found;
   int row = 1, column = 1;
   for (int guard = 0; guard < 1000; ++guard) {
@@ -42,12 +49,11 @@ std::vector<std::string> Candidates(const ole::Variant& cells, const std::u16str
     if (!cell.IsDispatch()) break;
     const int r = cell.Get("Row").ToInt32();
     const int c = cell.Get("Column").ToInt32();
-    if (r == 1 && c == 1) {
-      found.push_back(Ref(cell));
-      break;
-    }
-    if (r < row || (r == row && c <= column)) break;
+    const bool backAtTheTop = r == 1 && c == 1;
+    if (!backAtTheTop && (r < row || (r == row && c <= column))) break;
     found.push_back(Ref(cell));
+    if (work) work(cell);
+    if (backAtTheTop) break;
     row = r;
     column = c;
   }
@@ -269,6 +275,193 @@ TEST_F(FindAfterChangesTest, ManyRewrites) {
   }
   EXPECT_EQ(Candidates(u"x row", xlValues), (Refs{}));
   EXPECT_EQ(Candidates(u"apple", xlValues), (Refs{"C1", "B3", "A5", "E12", "A1"}));
+}
+
+// The search step calls Find again from each cell it works on; a call
+// passes over the cells that the earlier calls of the same search found
+// clear, so any write into them must bring them back.
+TEST_F(FindTest, WorkingOnEachMatchFindsItOnceThenNothing) {
+  const Refs apples{"C1", "B3", "A5", "E12", "A1"};
+  const auto replace = [](const char16_t* text) {
+    return [text](const ole::Variant& cell) { cell.Put("FormulaR1C1", ole::Variant(std::u16string(text))); };
+  };
+  EXPECT_EQ(sheet::Candidates(cells_, u"apple", xlValues, xlPart, false, replace(u"apple tart")), apples);
+  EXPECT_EQ(Candidates(u"apple", xlValues), apples) << "cells that matched are tested again";
+  EXPECT_EQ(sheet::Candidates(cells_, u"apple", xlValues, xlPart, false, replace(u"pear")), apples);
+  EXPECT_EQ(Candidates(u"apple", xlValues), Refs{});
+  EXPECT_EQ(Candidates(u"pear", xlValues), apples);
+  EXPECT_EQ(Candidates(u"apple", xlFormulas), Refs{});
+}
+
+TEST_F(FindTest, RepeatedSearchesFindTheSameCells) {
+  for (int round = 0; round < 3; ++round) {
+    EXPECT_EQ(Candidates(u"apple", xlValues), (Refs{"C1", "B3", "A5", "E12", "A1"})) << round;
+    EXPECT_EQ(Candidates(u"a?b", xlFormulas), (Refs{"A9", "B9", "C9"})) << round;
+    EXPECT_EQ(Ref(Find(u"apple", Cell(5, 1), xlValues)), "E12") << round;
+    EXPECT_EQ(Ref(Find(u"apple", Cell(4, 1), xlValues)), "A5") << round;
+    EXPECT_EQ(Ref(Find(u"apple", Cell(12, 5), xlValues)), "A1") << round;
+  }
+}
+
+// A cell written after a search passed over it (its content changed, or a
+// cell made where there was none) is found by the next call of that search.
+TEST(FindPassedCellsTest, WrittenCellsAreFoundAgain) {
+  struct Case {
+    int row, column;
+    const char* member;
+    std::u16string text;
+    std::int32_t lookIn;
+    Refs found;
+  };
+  const std::vector<Case> cases = {
+      {5, 4, "FormulaR1C1", u"green apple", xlValues, {"C1", "B3", "A5", "D5", "E12", "A1"}},
+      {7, 2, "Formula", u"apple 7", xlValues, {"C1", "B3", "A5", "B7", "E12", "A1"}},
+      {7, 3, "Formula", u"=\"apple\"", xlFormulas, {"C1", "B3", "A5", "C7", "E12", "A1"}},
+      {1, 4, "FormulaR1C1", u"apple", xlValues, {"C1", "D1", "B3", "A5", "E12", "A1"}},
+      {1, 2, "FormulaR1C1", u"apple", xlFormulas, {"B1", "C1", "B3", "A5", "E12", "A1"}},
+      {2, 7, "Formula", u"apple", xlValues, {"C1", "G2", "B3", "A5", "E12", "A1"}},
+      {30, 1, "FormulaR1C1", u"apple", xlValues, {"C1", "B3", "A5", "E12", "A30", "A1"}},
+  };
+  for (const Case& c : cases) {
+    const ole::Variant cells = test::Sheet(OpenWorkbook(Fixture("find.xlsx")), 1).Get("Cells");
+    ASSERT_EQ(Candidates(cells, u"apple", c.lookIn), (Refs{"C1", "B3", "A5", "E12", "A1"}));
+    cells.Get("Item", {I(c.row), I(c.column)}).Put(c.member, ole::Variant(c.text));
+    EXPECT_EQ(Candidates(cells, u"apple", c.lookIn), c.found) << c.row << "," << c.column;
+  }
+}
+
+// Between two calls of the search step, inside the cells the first passed.
+TEST(FindPassedCellsTest, WrittenBetweenTwoCalls) {
+  const ole::Variant cells = test::Sheet(OpenWorkbook(Fixture("find.xlsx")), 1).Get("Cells");
+  const auto at = [&](int row, int column) { return cells.Get("Item", {I(row), I(column)}); };
+  ASSERT_EQ(Ref(FindAfter(cells, u"apple", at(1, 1), xlValues)), "C1");
+  ASSERT_EQ(Ref(FindAfter(cells, u"apple", at(1, 3), xlValues)), "B3");
+  at(1, 2).Put("FormulaR1C1", ole::Variant(u"apple"));
+  at(2, 5).Put("FormulaR1C1", ole::Variant(u"apple"));
+  EXPECT_EQ(Ref(FindAfter(cells, u"apple", at(1, 1), xlValues)), "B1");
+  EXPECT_EQ(Ref(FindAfter(cells, u"apple", at(1, 3), xlValues)), "E2");
+  EXPECT_EQ(Ref(FindAfter(cells, u"apple", at(12, 5), xlValues)), "A1");
+}
+
+// What one search found clear says nothing of another: each of these
+// first searches matches nothing, the second matches a cell it passed.
+TEST(FindPassedCellsTest, AnotherSearchTestsEveryCell) {
+  struct Search {
+    std::u16string what;
+    std::int32_t lookIn;
+    std::int32_t lookAt;
+    bool matchCase;
+  };
+  struct Case {
+    const char* differs;
+    Search first, second;
+    const char* found;
+  };
+  const std::vector<Case> cases = {
+      {"text", {u"zebra", xlValues, xlPart, false}, {u"banana", xlValues, xlPart, false}, "D5"},
+      {"case", {u"Apple", xlValues, xlPart, true}, {u"Apple", xlValues, xlPart, false}, "C1"},
+      {"whole cell", {u"crab", xlValues, xlWhole, false}, {u"crab", xlValues, xlPart, false}, "A5"},
+      {"look in", {u"B7", xlValues, xlPart, false}, {u"B7", xlFormulas, xlPart, false}, "C7"},
+  };
+  for (const Case& c : cases) {
+    const ole::Variant cells = test::Sheet(OpenWorkbook(Fixture("find.xlsx")), 1).Get("Cells");
+    const ole::Variant a1 = cells.Get("Item", {I(1), I(1)});
+    const auto find = [&](const Search& s) { return FindAfter(cells, s.what, a1, s.lookIn, s.lookAt, s.matchCase); };
+    ASSERT_FALSE(find(c.first).IsDispatch()) << c.differs;
+    const ole::Variant found = find(c.second);
+    ASSERT_TRUE(found.IsDispatch()) << c.differs;
+    EXPECT_EQ(Ref(found), c.found) << c.differs;
+  }
+}
+
+// Random writes, format changes and searches on a small sheet; every Find
+// must give the cell that a plain walk over the cells' texts gives.
+class FindAgainstAWalkTest : public testing::Test {
+ protected:
+  static constexpr int kRows = 6;
+  static constexpr int kColumns = 5;
+  struct Search {
+    std::u16string what;
+    std::int32_t lookIn = xlValues;
+    std::int32_t lookAt = xlPart;
+    bool matchCase = false;
+  };
+
+  void SetUp() override {
+    workbook_ = test::NewApplication().Get("Workbooks").Call("Add");
+    cells_ = test::Sheet(workbook_, 1).Get("Cells");
+  }
+
+  ole::Variant Cell(int row, int column) { return cells_.Get("Item", {I(row), I(column)}); }
+
+  // The texts hold no wildcards and no letters beyond ASCII.
+  static bool Matches(std::u16string text, std::u16string what, const Search& search) {
+    if (!search.matchCase) {
+      for (std::u16string* t : {&text, &what}) {
+        for (char16_t& ch : *t) {
+          if (ch >= u'a' && ch <= u'z') ch = static_cast<char16_t>(ch - u'a' + u'A');
+        }
+      }
+    }
+    return search.lookAt == xlWhole ? text == what : text.find(what) != std::u16string::npos;
+  }
+
+  // From the cell after (row, column) by rows, wrapping, the cell itself last.
+  std::string Walk(const Search& search, int row, int column) {
+    const int start = (row - 1) * kColumns + (column - 1);
+    for (int step = 1; step <= kRows * kColumns; ++step) {
+      const int at = (start + step) % (kRows * kColumns);
+      const ole::Variant cell = Cell(at / kColumns + 1, at % kColumns + 1);
+      const std::u16string text = cell.Get(search.lookIn == xlValues ? "Text" : "Formula").ToString();
+      if (Matches(text, search.what, search)) return Ref(cell);
+    }
+    return "none";
+  }
+
+  ole::Variant workbook_;
+  ole::Variant cells_;
+};
+
+TEST_F(FindAgainstAWalkTest, RandomEditsAndSearches) {
+  const std::vector<std::u16string> texts = {u"ab", u"AB", u"b a", u"xab", u"ba", u"b", u"aab",
+                                             u"=\"ab\"", u"=\"b\"&\"a\"", u"12", u""};
+  const std::vector<std::u16string> whats = {u"ab", u"b", u"AB", u"a", u"1"};
+  for (unsigned seed = 1; seed <= 40; ++seed) {
+    SetUp();
+    std::mt19937 random(seed);
+    const auto pick = [&](int count) { return static_cast<int>(random() % static_cast<unsigned>(count)); };
+    Search search{whats[0]};
+    int row = 1, column = 1;
+    for (int step = 0; step < 400 && !HasFailure(); ++step) {
+      const int r = pick(kRows) + 1;
+      const int c = pick(kColumns) + 1;
+      const int action = pick(100);
+      if (action < 25) {
+        Cell(r, c).Put(pick(2) ? "Formula" : "FormulaR1C1", ole::Variant(texts[static_cast<std::size_t>(pick(static_cast<int>(texts.size())))]));
+      } else if (action < 33) {
+        Cell(r, c).Call("Characters", {I(1), I(1)}).Get("Font").Put("Bold", ole::Variant(pick(2) == 1));
+      } else if (action < 38) {
+        Cell(r, c).Get("Interior").Put("Color", I(pick(3) * 255));
+      } else {
+        // Mostly the same search again from where the last one stopped,
+        // as the search step goes on; else another, from anywhere.
+        if (pick(10) >= 7) {
+          search = Search{whats[static_cast<std::size_t>(pick(static_cast<int>(whats.size())))],
+                          pick(2) ? xlValues : xlFormulas, pick(2) ? xlWhole : xlPart, pick(2) == 1};
+          row = r;
+          column = c;
+        }
+        const ole::Variant found =
+            FindAfter(cells_, search.what, Cell(row, column), search.lookIn, search.lookAt, search.matchCase);
+        EXPECT_EQ(found.IsDispatch() ? Ref(found) : "none", Walk(search, row, column))
+            << "seed " << seed << ", step " << step;
+        if (found.IsDispatch()) {
+          row = found.Get("Row").ToInt32();
+          column = found.Get("Column").ToInt32();
+        }
+      }
+    }
+  }
 }
 
 }  // namespace
