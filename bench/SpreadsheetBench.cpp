@@ -152,11 +152,28 @@ void CountPasses(benchmark::State& state, int passesPerIteration, int cellsPerPa
 constexpr int kCells = BenchFiles::kRows * BenchFiles::kColumns;
 constexpr int kSmallCells = BenchFiles::kSmallRows * BenchFiles::kColumns;
 
-// One search until the wrap for each iteration over the 100 000 cells.
+// The text with the case of its ASCII letters turned round.
+std::u16string CaseTurned(std::u16string text) {
+  for (char16_t& unit : text) {
+    if (unit >= u'a' && unit <= u'z') {
+      unit = static_cast<char16_t>(unit - u'a' + u'A');
+    } else if (unit >= u'A' && unit <= u'Z') {
+      unit = static_cast<char16_t>(unit - u'A' + u'a');
+    }
+  }
+  return text;
+}
+
+// One search until the wrap for each iteration over the 100 000 cells.  A
+// sheet passes over the cells that the same search found clear a moment
+// ago, so every other pass searches for the text in the other case: a
+// search of its own that finds the same cells at the same cost.
 void SearchTheLargeSheet(benchmark::State& state, const std::u16string& what, bool matchCase = false) {
   const ole::Variant cells = FirstSheetCells(Files().Workbook());
+  const std::u16string texts[2] = {what, CaseTurned(what)};
+  std::size_t pass = 0;
   int found = 0;
-  for (auto _ : state) benchmark::DoNotOptimize(found = FindAll(cells, what, matchCase));
+  for (auto _ : state) benchmark::DoNotOptimize(found = FindAll(cells, texts[pass++ % 2], matchCase));
   state.counters["matches"] = found;
   CountPasses(state, 1, kCells);
 }
