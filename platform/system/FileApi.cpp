@@ -118,7 +118,9 @@ FileHandle CreateFile(const std::string& name, DWORD desiredAccess, DWORD shareM
   struct stat st {};
   const bool existed = ::stat(name.c_str(), &st) == 0;
   if (existed) {
-    if (S_ISDIR(st.st_mode)) {
+    // Only regular files open as files: a named pipe or a device under a
+    // file's name would block the open or never end a read.
+    if (!S_ISREG(st.st_mode)) {
       SetLastError(ERROR_ACCESS_DENIED);
       return {};
     }

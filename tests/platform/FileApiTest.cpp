@@ -119,6 +119,23 @@ TEST_F(FileApiTest, FolderCannotBeOpenedAsAFile) {
   EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
 }
 
+// A reader's open of a named pipe waits for a writer that never comes; the
+// child's alarm ends such a wait as a failure instead of a hung test.
+TEST_F(FileApiTest, NamedPipeIsRefusedWithoutWaiting) {
+  const std::string pipe = temp / "pipe.xlsx";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0666), 0);
+  const int code = fixtures::RunInChild([&] {
+    ::alarm(30);
+    for (const DWORD access : {GENERIC_READ, GENERIC_READ | GENERIC_WRITE, GENERIC_WRITE}) {
+      if (Open(pipe, access, 0, OPEN_EXISTING).IsValid()) return 1;
+      if (GetLastError() != ERROR_ACCESS_DENIED) return 2;
+      if (Open(pipe, access, 0, OPEN_ALWAYS).IsValid()) return 3;
+    }
+    return 0;
+  });
+  EXPECT_EQ(code, 0);
+}
+
 TEST_F(FileApiTest, ReadWriteSeekAndSize) {
   FileHandle handle = Open(file, GENERIC_READ | GENERIC_WRITE, 0, CREATE_ALWAYS);
   ASSERT_TRUE(handle.IsValid());
