@@ -53,6 +53,15 @@ void SplitAt(std::vector<TextRun>& runs, std::size_t at) {
   }
 }
 
+// A place between the two halves of a surrogate pair moves to the pair's
+// start (`outward` false) or end, so that no run holds half a character.
+std::size_t OnCharacterBoundary(std::u16string_view text, std::size_t at, bool outward) {
+  const bool insidePair = at > 0 && at < text.size() && text[at - 1] >= 0xD800 && text[at - 1] <= 0xDBFF &&
+                          text[at] >= 0xDC00 && text[at] <= 0xDFFF;
+  if (!insidePair) return at;
+  return outward ? at + 1 : at - 1;
+}
+
 void MergeEqualNeighbours(std::vector<TextRun>& runs) {
   std::vector<TextRun> merged;
   for (TextRun& run : runs) {
@@ -106,10 +115,13 @@ void ApplyFont(Cell& cell, const std::optional<CharacterSpan>& span, const FontP
     cell.NoteFormatChanged();
     return;
   }
-  const std::size_t length = text->Text().size();
-  const std::size_t from = std::min(span->start, length);
-  const std::size_t to = std::min(from + span->length, length);
-  if (from == to) return;
+  const std::u16string whole = text->Text();
+  const std::size_t length = whole.size();
+  const std::size_t first = std::min(span->start, length);
+  const std::size_t last = std::min(first + span->length, length);
+  if (first == last) return;
+  const std::size_t from = OnCharacterBoundary(whole, first, false);
+  const std::size_t to = OnCharacterBoundary(whole, last, true);
 
   const FontProps& base = cell.Book().StyleSheet().FontOf(cell.StyleIndex());
   std::vector<TextRun>& runs = text->runs;

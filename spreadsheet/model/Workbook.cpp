@@ -3,6 +3,8 @@
 #include <pugixml.hpp>
 
 #include "BlankWorkbook.h"
+#include "Cell.h"
+#include "ListColumns.h"
 #include "SharedStrings.h"
 #include "SpreadsheetError.h"
 #include "Styles.h"
@@ -288,11 +290,27 @@ void Workbook::MarkFullCalcOnLoad() {
   calcFlagSet_ = true;
 }
 
+// A changed header cell renames its list's column, as it does in Excel,
+// which would otherwise take the file for damaged and drop the list.
+void Workbook::NameListColumnsAfterHeaders(Worksheet& worksheet) {
+  Relationships& relationships = RelationshipsOf(worksheet);
+  for (const Relationship& relationship : relationships.All()) {
+    if (relationship.external || !relationship.IsOfKind("table")) continue;
+    const std::string part = relationships.PartOf(relationship);
+    if (!package_->Has(part)) continue;
+    const auto headerText = [&](CellPos pos) { return Cell(*this, worksheet, pos).Text(); };
+    if (NameColumnsAfterHeaders(package_->Xml(part).document_element(), headerText)) {
+      package_->MarkChanged(part);
+    }
+  }
+}
+
 std::string Workbook::Save() {
   CompactStrings();
   if (styles_->Changed()) RequireStylesPart();
   for (const Sheet& sheet : sheets_) {
     if (!sheet.worksheet || !sheet.worksheet->NeedsWrite()) continue;
+    if (sheet.worksheet->ContentChanged()) NameListColumnsAfterHeaders(*sheet.worksheet);
     sheet.worksheet->PrepareSave();
     package_->MarkChanged(sheet.worksheet->Part());
   }

@@ -83,6 +83,7 @@ class Workbook {
   void CompactStrings();
   void DropCalcChain();
   void MarkFullCalcOnLoad();
+  void NameListColumnsAfterHeaders(Worksheet& worksheet);
 
   std::unique_ptr<Package> package_;
   std::string mainPart_;

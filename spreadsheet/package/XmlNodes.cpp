@@ -122,10 +122,16 @@ void SetRelationshipId(pugi::xml_node element, std::string_view id) {
   }
   std::string prefix = RelationshipsPrefix(element);
   if (prefix.empty()) {
+    // A damaged part may bind "r" to another namespace, or carry an "r:id"
+    // of no namespace; a prefix nothing in scope uses keeps the part XML.
     prefix = "r";
+    for (int suffix = 2; !NamespaceOf(element, prefix).empty() || element.attribute((prefix + ":id").c_str());
+         ++suffix) {
+      prefix = "r" + std::to_string(suffix);
+    }
     pugi::xml_node root = element;
     while (root.parent().type() == pugi::node_element) root = root.parent();
-    root.append_attribute("xmlns:r") =
+    root.append_attribute(("xmlns:" + prefix).c_str()) =
         "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
   }
   element.append_attribute((prefix + ":id").c_str()) = std::string(id).c_str();

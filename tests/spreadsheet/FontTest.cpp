@@ -173,6 +173,46 @@ TEST(FontWriteTest, CharactersAfterAReplacementFormatTheNewText) {
   EXPECT_TRUE(Characters(cell, 10, 1).Get("Font").Get("Bold") == ole::Variant(false));
 }
 
+// Positions count UTF-16 units, so a span may end or begin between the two
+// halves of a character outside the basic plane; a run cut there would hold
+// half a character, which other readers drop or show as an escape.
+TEST(FontWriteTest, CharactersNeverCutACharacterInTwo) {
+  fixtures::TempFolder folder;
+  ole::Variant workbook = OpenWorkbook(Fixture("values.xlsx"));
+  const std::u16string text = u"a\U0001F600b\U0001F600c";  // a, pair, b, pair, c
+  const struct {
+    int start, length;
+    const char* boldRun;
+  } cases[] = {
+      {2, 1, "\xF0\x9F\x98\x80"},      // ends inside the first pair
+      {3, 2, "\xF0\x9F\x98\x80" "b"},  // begins inside it
+      {3, 3, "\xF0\x9F\x98\x80" "b\xF0\x9F\x98\x80"},
+  };
+  int row = 40;
+  for (const auto& c : cases) {
+    ole::Variant cell = CellAt(workbook, 1, row++, 1);
+    cell.Put("FormulaR1C1", ole::Variant(text));
+    Characters(cell, c.start, c.length).Get("Font").Put("Bold", ole::Variant(true));
+    EXPECT_TRUE(cell.Get("Value") == ole::Variant(text));
+  }
+  const std::string saved = folder / "pairs.xlsx";
+  workbook.Call("SaveCopyAs", {ole::Variant::FromAnsi(saved)});
+  const auto office = test::LibreOfficeFacts(saved);
+  row = 40;
+  for (const auto& c : cases) {
+    const std::string name = "Values!A" + std::to_string(row++);
+    EXPECT_TRUE(test::HasLine(office, "text " + name + " " + test::Utf8(text))) << name;
+    bool boldRunSeen = false;
+    for (const std::string& run : test::LinesStartingWith(office, "run " + name + " ")) {
+      if (run.find(std::string(" ") + c.boldRun + "|") != std::string::npos) {
+        boldRunSeen = run.find("weight=bold") != std::string::npos;
+      }
+    }
+    EXPECT_TRUE(boldRunSeen) << name << " should have the bold run " << c.boldRun;
+  }
+  EXPECT_TRUE(test::HasLine(test::OpenpyxlFacts(saved), "cell Values!A40 s '" + test::Utf8(text) + "'"));
+}
+
 TEST(FontWriteTest, WholeCellFormatsAreAppendedNotEditedInPlace) {
   fixtures::TempFolder folder;
   ole::Variant workbook = OpenWorkbook(Fixture("values.xlsx"));

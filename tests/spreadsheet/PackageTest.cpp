@@ -8,6 +8,7 @@
 #include "package/FileFormat.h"
 #include "package/PartName.h"
 #include "package/XmlDocument.h"
+#include "package/XmlNodes.h"
 #include "package/ZipArchive.h"
 
 namespace sheet {
@@ -73,6 +74,34 @@ TEST(XmlDocumentTest, KeepsWhatItDoesNotModelAndCarriageReturns) {
   EXPECT_NE(written.find("<![CDATA[<raw>]]>"), std::string::npos);
   // Written and read again, the document is the same.
   EXPECT_EQ(SerializeXml(*ParseXml(written, "part.xml")), written);
+}
+
+std::size_t Occurrences(const std::string& text, const std::string& what) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++count;
+  return count;
+}
+
+// A damaged part may bind the usual prefix to another namespace, on the
+// element itself or on its root; the id written then may neither repeat an
+// attribute the element has nor declare a prefix twice (either makes the
+// part no XML at all).
+TEST(XmlNodesTest, RelationshipIdsAvoidPrefixesBoundElsewhere) {
+  const char* const parts[] = {
+      R"(<worksheet xmlns="urn:main"><hyperlinks><hyperlink xmlns:r="urn:other" r:id="x" ref="A1"/></hyperlinks></worksheet>)",
+      R"(<worksheet xmlns="urn:main" xmlns:r="urn:other"><hyperlinks><hyperlink ref="A1"/></hyperlinks></worksheet>)",
+  };
+  for (const char* part : parts) {
+    const auto document = ParseXml(part, "sheet.xml");
+    pugi::xml_node link = document->document_element().first_child().first_child();
+    SetRelationshipId(link, "rId9");
+    const std::string written = SerializeXml(*document);
+    EXPECT_LE(Occurrences(written, " r:id="), 1u) << written;
+    EXPECT_EQ(Occurrences(written, " xmlns:r="), 1u) << written;
+    const auto again = ParseXml(written, "sheet.xml");
+    EXPECT_STREQ(RelationshipIdAttribute(again->document_element().first_child().first_child()).value(), "rId9")
+        << written;
+  }
 }
 
 TEST(XmlDocumentTest, WritesUtf16PartsAsUtf8) {

@@ -232,5 +232,33 @@ TEST(SaveTest, SaveAsNamesTheWorkbookAndCloseSavesOnlyWhenAsked) {
   EXPECT_TRUE(test::HasLine(test::OpenpyxlFacts(named), "cell Sheet!A1 s 'SAVED ON CLOSE'"));
 }
 
+// Excel takes a list whose column names differ from its header cells for a
+// damaged file and drops the list when it repairs it; the names follow the
+// header cells, unique and never empty, as Excel keeps them.
+TEST(SaveTest, ListColumnNamesFollowTheirHeaderCells) {
+  fixtures::TempFolder folder;
+  const std::string original = Fixture("list.xlsx");
+  ole::Variant workbook = OpenWorkbook(original);
+  CellAt(workbook, 1, 2, 1).Put("FormulaR1C1", ole::Variant(u"quince"));  // a data cell
+  CellAt(workbook, 1, 1, 5).Put("FormulaR1C1", ole::Variant(u"beside"));  // outside the list
+  const std::string data = folder / "data.xlsx";
+  workbook.Call("SaveCopyAs", {Path(data)});
+  const Parts changed = ChangedParts(original, data);
+  EXPECT_NE(std::find(changed.begin(), changed.end(), "xl/worksheets/sheet1.xml"), changed.end());
+  EXPECT_EQ(std::find(changed.begin(), changed.end(), "xl/tables/table1.xml"), changed.end());
+
+  CellAt(workbook, 1, 1, 2).Put("FormulaR1C1", ole::Variant(u"Hue"));
+  CellAt(workbook, 1, 1, 3).Put("FormulaR1C1", ole::Variant(u"HUE"));
+  CellAt(workbook, 1, 1, 1).Put("FormulaR1C1", ole::Variant(u""));
+  const std::string headers = folder / "headers.xlsx";
+  workbook.Call("SaveCopyAs", {Path(headers)});
+  const std::string table = test::PackagePart(headers, "xl/tables/table1.xml");
+  for (const char* column : {R"(<tableColumn id="1" name="Column1"/>)", R"(<tableColumn id="2" name="Hue"/>)",
+                             R"(<tableColumn id="3" name="HUE2"/>)"}) {
+    EXPECT_NE(table.find(column), std::string::npos) << column << " in " << table;
+  }
+  EXPECT_TRUE(test::HasLine(test::OpenpyxlFacts(headers), "cell Lists!B1 s 'Hue'"));
+}
+
 }  // namespace
 }  // namespace sheet
