@@ -1,5 +1,6 @@
 #include "mdlRenamer.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <ctime>
 #include <string>
@@ -190,9 +191,12 @@ TEST(RenameByMask, EmptyMaskGivesTheFolderAlone) {
 
 TEST(RenameByMask, TakesTheCurrentLocalTime) {
   UseFixedTimeZone();
-  const std::time_t before = std::time(nullptr);
+  // The clock the mask reads: time() reads a coarser one that can lag it
+  // across a second's boundary.
+  const auto now = [] { return std::chrono::system_clock::to_time_t(std::chrono::system_clock::now()); };
+  const std::time_t before = now();
   const std::string name = RenameByMask("/d/Book.xlsx", "[YMDhms]", 1);
-  const std::time_t after = std::time(nullptr);
+  const std::time_t after = now();
   auto format = [](std::time_t t) {
     std::tm local{};
     ::localtime_r(&t, &local);
@@ -200,7 +204,9 @@ TEST(RenameByMask, TakesTheCurrentLocalTime) {
     std::strftime(text, sizeof text, "/d/%Y%m%d%H%M%S", &local);
     return std::string(text);
   };
-  EXPECT_TRUE(name == format(before) || name == format(after)) << name;
+  bool taken = false;
+  for (std::time_t t = before; t <= after; ++t) taken = taken || name == format(t);
+  EXPECT_TRUE(taken) << name;
 }
 
 }  // namespace
