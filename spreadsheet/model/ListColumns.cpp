@@ -1,7 +1,6 @@
 #include "ListColumns.h"
 
-#include <algorithm>
-#include <vector>
+#include <unordered_set>
 
 #include "StringEscapes.h"
 #include "package/XmlNodes.h"
@@ -28,7 +27,7 @@ bool NameColumnsAfterHeaders(pugi::xml_node list, const std::function<std::u16st
   if (!Is(list, "table") || list.attribute("headerRowCount").as_int(1) == 0) return false;
   const auto area = ParseArea(list.attribute("ref").value());
   if (!area) return false;
-  std::vector<std::u16string> taken;  // upper-cased
+  std::unordered_set<std::u16string> taken;  // upper-cased; a list can have thousands of columns
   bool changed = false;
   int offset = 0;
   for (pugi::xml_node column = Child(Child(list, "tableColumns"), "tableColumn");
@@ -37,10 +36,8 @@ bool NameColumnsAfterHeaders(pugi::xml_node list, const std::function<std::u16st
     std::u16string base = headerText(CellPos{area->first.row, area->first.column + offset});
     if (base.empty()) base = u"Column" + Number(offset + 1);
     std::u16string name = base;
-    for (int suffix = 2; std::find(taken.begin(), taken.end(), Upper(name)) != taken.end(); ++suffix) {
-      name = base + Number(suffix);
-    }
-    taken.push_back(Upper(name));
+    for (int suffix = 2; taken.contains(Upper(name)); ++suffix) name = base + Number(suffix);
+    taken.insert(Upper(name));
     const std::string stored = ToXmlText(name);
     pugi::xml_attribute attribute = column.attribute("name");
     if (attribute && stored == attribute.value()) continue;
