@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "SpreadsheetError.h"
+#include "model/TextWorkbook.h"
 #include "model/Workbook.h"
 #include "package/FileIo.h"
 
@@ -21,7 +22,9 @@ std::shared_ptr<Workbook> Instance::Open(const std::string& path) {
   RequireRunning();
   std::shared_ptr<Workbook> workbook;
   try {
-    workbook = std::make_shared<Workbook>(ReadWholeFile(path));
+    // A text file opens as Excel opens a tab-delimited text.
+    workbook = IsTextFileName(path) ? std::shared_ptr<Workbook>(WorkbookFromText(*ReadWholeFile(path)))
+                                    : std::make_shared<Workbook>(ReadWholeFile(path));
   } catch (const ole::AutomationError& error) {
     const std::string message = error.what();
     if (message.find(path) != std::string::npos) throw;
