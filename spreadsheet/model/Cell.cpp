@@ -316,7 +316,10 @@ void Cell::StoreString(const RichString& text) {
   }
 }
 
-void Cell::NoteFormatChanged() { worksheet_.MarkContentChanged(); }
+void Cell::NoteFormatChanged() {
+  worksheet_.MarkContentChanged();
+  workbook_.NoteShownChange();
+}
 
 Rgb Cell::Interior() const { return workbook_.StyleSheet().InteriorOf(StyleIndex()); }
 

@@ -34,9 +34,13 @@ FontProps RunBase(const FontProps& cellFont) {
   return base;
 }
 
+}  // namespace
+
 FontProps RunFont(const TextRun& run, const FontProps& cellFont) {
   return run.font ? RunBase(cellFont).MergedWith(*run.font) : cellFont;
 }
+
+namespace {
 
 // Splits the runs so that `at` (a position in the text) falls between two.
 void SplitAt(std::vector<TextRun>& runs, std::size_t at) {
