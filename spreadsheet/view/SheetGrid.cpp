@@ -4,6 +4,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QScrollBar>
 
 #include <algorithm>
 #include <cmath>
@@ -71,9 +72,31 @@ void SheetGrid::FollowSheet() {
   const QModelIndex active = model_.IndexOf(view.ActiveCell());
   selectionModel()->setCurrentIndex(active, QItemSelectionModel::NoUpdate);
   selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
-  scrollTo(active);
+  ShowActiveCell();
   viewport()->update();
   following_ = false;
+}
+
+void SheetGrid::ShowActiveCell() {
+  const QModelIndex active = currentIndex();
+  if (!active.isValid()) return;
+  // Scrolled while the grid is still smaller than a cell, the cell would
+  // end up at the left edge and the columns before it out of sight.
+  if (viewport()->width() < 2 * kColumnWidth || viewport()->height() < 2 * kRowHeight) {
+    showPending_ = true;
+    return;
+  }
+  if (showPending_) {
+    horizontalScrollBar()->setValue(0);
+    verticalScrollBar()->setValue(0);
+    showPending_ = false;
+  }
+  scrollTo(active);
+}
+
+void SheetGrid::resizeEvent(QResizeEvent* event) {
+  QTableView::resizeEvent(event);
+  if (showPending_) ShowActiveCell();
 }
 
 void SheetGrid::FitRowHeights() {

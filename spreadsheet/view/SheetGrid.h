@@ -36,6 +36,7 @@ class SheetGrid final : public QTableView {
  protected:
   bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
   void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
   void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
   void selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) override;
@@ -43,9 +44,13 @@ class SheetGrid final : public QTableView {
  private:
   void MoveBy(int rows, int columns);
   void TellSheet();
+  // Brings the active cell into view, from the sheet's top left corner
+  // while the grid has no room yet to show a cell in.
+  void ShowActiveCell();
 
   SheetModel& model_;
   bool following_ = false;
+  bool showPending_ = true;
 };
 
 }  // namespace sheet
