@@ -256,7 +256,7 @@ TEST_F(InPlaceViewTest, FormatCommandsGiveTheWholeCellOneFormatThatOtherReadersF
   EXPECT_EQ(Cell(2, 1).Get("Value").ToString(), u"red and black") << "the text stays";
   view_testing::Screenshot(window_, "inplace-view-formatted");
 
-  const std::string saved = folder_ / "formatted.xls";
+  const std::string saved = folder_ / "formatted.xlsx";
   container_->OleObject().Call("SaveAs", {ole::Variant::FromAnsi(saved)});
   const std::vector<std::string> openpyxl = engine_testing::OpenpyxlFacts(saved);
   EXPECT_EQ(Fact(openpyxl, "font Rich!A2 "),
