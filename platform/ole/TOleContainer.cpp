@@ -4,7 +4,7 @@
 #include <QPainter>
 #include <QResizeEvent>
 
-#include "ControlHandles.h"
+#include "system/ControlHandles.h"
 #include "automation/OleObjects.h"
 
 namespace vcl {

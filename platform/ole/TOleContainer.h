@@ -11,7 +11,7 @@
 //               control's handle and the handle of the frame's menu bar (0
 //               when the frame has none); the object shows its own window
 //               inside the control, merges its menus into the menu bar and
-//               answers its window's handle (ControlHandles.h).
+//               answers its window's handle (system/ControlHandles.h).
 //   discarding  Close(false) on the object: closed without saving; its
 //               window and menus go with it.
 //

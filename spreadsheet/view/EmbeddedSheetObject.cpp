@@ -10,7 +10,7 @@
 #include "automation/MemberCall.h"
 #include "automation/WorkbookObject.h"
 #include "model/Workbook.h"
-#include "ole/ControlHandles.h"
+#include "system/ControlHandles.h"
 
 namespace sheet {
 

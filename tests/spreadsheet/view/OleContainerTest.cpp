@@ -10,7 +10,7 @@
 #include "AutomationTestSupport.h"
 #include "OrvantaFunctions.h"
 #include "ViewTestSupport.h"
-#include "ole/ControlHandles.h"
+#include "system/ControlHandles.h"
 #include "server/SpreadsheetRegistration.h"
 
 namespace {

@@ -3,7 +3,8 @@
 // object its own handle and that of its frame's menu bar, and the server
 // answers with the handle of the window it made there.  The handles are
 // numbers of the message layer, so a control that has gone leaves a dead
-// handle, never a dangling pointer.
+// handle, never a dangling pointer.  Only code that has widgets calls it;
+// nothing here includes a Qt header.
 #pragma once
 
 #include "system/Messages.h"
