@@ -15,7 +15,9 @@
 #include "ViReplacer.h"
 #include "automation/AutomationError.h"
 #include "ole/TOleContainer.h"
+#include "system/ErrorText.h"
 #include "system/FileApi.h"
+#include "system/LastError.h"
 #include "system/SpecialFolders.h"
 #include "system/TextCodec.h"
 #include "translator.h"
@@ -198,21 +200,36 @@ int TDocForm::AskToSave() {
                                QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
 }
 
-// One backup: an older one goes first; neither step's outcome is looked at,
-// and a failed save is not reported.
-void TDocForm::SaveWorkbook(const std::string& Backup) {
+// One backup: an older one goes first; neither step's outcome is looked at.
+// A save that fails would lose the edits and leave the table only in its
+// backup: the backup takes the table's name again, the failure is shown,
+// and the window stays open with the edits.
+bool TDocForm::SaveWorkbook(const std::string& Backup) {
   ExcelContainer->DoVerb(vcl::ovInPlaceActivate);
   const ole::Variant workbook = ExcelContainer->OleObject();
-  if (!workbook.IsDispatch()) return;
+  if (!workbook.IsDispatch()) return true;
+  bool moved = false;
   if (!Backup.empty()) {
     if (PathExists(Backup)) win::DeleteFile(Backup);
-    win::MoveFile(FFileName, Backup);
+    moved = win::MoveFile(FFileName, Backup);
   }
   try {
     workbook.Call("SaveAs", {ole::Variant::FromAnsi(FFileName)});
-  } catch (const ole::AutomationError&) {
-    // Not reported: the edits go with the object.
+  } catch (const ole::AutomationError& error) {
+    if (moved) win::MoveFile(Backup, FFileName);
+    ReportError(error);
+    return false;
   }
+  return true;
+}
+
+// A text table that cannot be written keeps the window open with the memo.
+bool TDocForm::SaveTextTable() {
+  FTextLines.SetText(mmTextContainer->toPlainText().toStdU16String());
+  if (FTextLines.SaveToFile(FFileName)) return true;
+  ReportError(std::runtime_error("The table \"" + FFileName + "\" cannot be saved: " +
+                                 win::SysErrorMessage(win::GetLastError())));
+  return false;
 }
 
 void TDocForm::CloseCommand() {
@@ -226,7 +243,7 @@ void TDocForm::CloseCommand() {
     if (answer == QMessageBox::Cancel) return;
     if (answer == QMessageBox::Yes) {
       try {
-        SaveWorkbook(backup);
+        if (!SaveWorkbook(backup)) return;
       } catch (const ole::AutomationError& error) {
         // The close ends here; the window stays open with its object.
         ReportError(error);
@@ -237,10 +254,7 @@ void TDocForm::CloseCommand() {
   } else if (IsTextTable(FFileName)) {
     const int answer = AskToSave();
     if (answer == QMessageBox::Cancel) return;
-    if (answer == QMessageBox::Yes) {
-      FTextLines.SetText(mmTextContainer->toPlainText().toStdU16String());
-      FTextLines.SaveToFile(FFileName);
-    }
+    if (answer == QMessageBox::Yes && !SaveTextTable()) return;
   }
   FOpened = false;
   EndModal();

@@ -108,7 +108,9 @@ class TDocForm : public QDialog {
   void CloseCommand();
   // The question asked before every save; Yes, No or Cancel.
   int AskToSave();
-  void SaveWorkbook(const std::string& Backup);
+  // False when the save failed; the failure was shown.
+  bool SaveWorkbook(const std::string& Backup);
+  bool SaveTextTable();
   void ReportError(const std::exception& Error);
 
   std::unique_ptr<Ui::TDocForm> ui;

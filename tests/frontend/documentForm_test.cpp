@@ -77,12 +77,15 @@ class WhenReady {
   bool done_ = false;
 };
 
-// Answers the next message box with a button, after keeping what it showed
-// (and, when named, its picture).
+// Answers the next message box that has the button, after keeping what it
+// showed (and, when named, its picture).
 class BoxAnswer {
  public:
   explicit BoxAnswer(QMessageBox::StandardButton button, std::string screenshot = {})
-      : answer_([] { return qobject_cast<QMessageBox*>(QApplication::activeModalWidget()) != nullptr; },
+      : answer_([button] {
+                  auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                  return box != nullptr && box->button(button) != nullptr;
+                },
                 [this, button, screenshot] {
                   auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
                   text_ = box->text().toStdString();
@@ -510,6 +513,77 @@ TEST_F(TableEditorTest, MinimiseAndRestoreKeepTheUnsavedTable) {
   EXPECT_EQ(TablePath(), saved);
   EXPECT_EQ(EngineRows(saved).front(), std::make_pair(std::string("unsaved"), std::string("word")));
   EXPECT_FALSE(DocForm->FOpened);
+}
+
+// A save that fails neither loses the edits nor leaves the table only in
+// its backup: the failure is shown and the window stays open.
+TEST_F(TableEditorTest, AWorkbookThatWillNotSaveKeepsTheTableAndTheEdits) {
+  InstallSheetFaultProxy("fail:Sheet.SaveAs");
+  const std::string table = CopyOf(engine_testing::Fixture("table_two_rows.xlsx"), "table.xls");
+  const std::string before = fixtures::ReadBytes(table);
+  fixtures::WriteBytes(table + ".bak", "an older backup");
+  SetTable(table);
+  std::unique_ptr<BoxAnswer> question;
+  std::unique_ptr<BoxAnswer> failure;
+  WhenReady edit(EditorShowing, [&] {
+    TypeInto(1, 1, "CAT");
+    failure = std::make_unique<BoxAnswer>(QMessageBox::Ok);
+    question = CloseEditor(QMessageBox::Yes);
+    EXPECT_TRUE(failure->Answered());
+    EXPECT_TRUE(DocForm->isVisible());
+    EXPECT_TRUE(DocForm->FOpened);
+    EXPECT_EQ(SheetText(1, 1), "CAT");
+    EXPECT_EQ(fixtures::ReadBytes(table), before) << "the table is back under its name";
+    question = CloseEditor(QMessageBox::No);
+  });
+  Click(window_->btnEdit);
+  ASSERT_TRUE(edit.Done() && question->Answered());
+  EXPECT_NE(failure->Text().find("injected failure of Sheet.SaveAs"), std::string::npos) << failure->Text();
+  EXPECT_EQ(failure->Title(), "Translation table");
+  EXPECT_EQ(fixtures::ReadBytes(table), before);
+  EXPECT_FALSE(DocForm->FOpened);
+}
+
+TEST_F(TableEditorTest, ANewTableWhereTheTemporaryFolderIsGoneIsNotLostUnseen) {
+  ScopedVariable gone("TMPDIR", folder_ / "gone");
+  std::unique_ptr<BoxAnswer> question;
+  std::unique_ptr<BoxAnswer> failure;
+  WhenReady close(EditorShowing, [&] {
+    failure = std::make_unique<BoxAnswer>(QMessageBox::Ok);
+    question = CloseEditor(QMessageBox::Yes);
+    EXPECT_TRUE(failure->Answered());
+    EXPECT_TRUE(DocForm->isVisible());
+    EXPECT_EQ(SheetText(3, 2), "April");
+    question = CloseEditor(QMessageBox::No);
+  });
+  Click(window_->btnNew);
+  ASSERT_TRUE(close.Done() && question->Answered());
+  EXPECT_EQ(question->Text(), "Do you want to save the changes you made to 'Translation_Table1'?");
+  EXPECT_TRUE(TablePath().empty());
+  EXPECT_FALSE(std::filesystem::exists(folder_ / "gone"));
+}
+
+TEST_F(TableEditorTest, ATextTableThatCannotBeWrittenKeepsTheMemo) {
+  const std::string table = folder_ / "list.txt";
+  fixtures::WriteBytes(table, "cat\tdog\n");
+  std::filesystem::permissions(table, std::filesystem::perms::owner_read | std::filesystem::perms::group_read |
+                                          std::filesystem::perms::others_read);
+  SetTable(table);
+  std::unique_ptr<BoxAnswer> question;
+  std::unique_ptr<BoxAnswer> failure;
+  WhenReady edit(EditorShowing, [&] {
+    DocForm->mmTextContainer->appendPlainText("bird\tfish");
+    failure = std::make_unique<BoxAnswer>(QMessageBox::Ok);
+    question = CloseEditor(QMessageBox::Yes);
+    EXPECT_TRUE(failure->Answered());
+    EXPECT_TRUE(DocForm->isVisible());
+    EXPECT_EQ(DocForm->mmTextContainer->toPlainText(), "cat\tdog\nbird\tfish");
+    question = CloseEditor(QMessageBox::No);
+  });
+  Click(window_->btnEdit);
+  ASSERT_TRUE(edit.Done() && question->Answered());
+  EXPECT_NE(failure->Text().find("cannot be saved"), std::string::npos) << failure->Text();
+  EXPECT_EQ(fixtures::ReadBytes(table), "cat\tdog\n");
 }
 
 // What a user does from the main window, from a new table to a run that
