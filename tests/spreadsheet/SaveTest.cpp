@@ -46,14 +46,7 @@ std::vector<std::string> ChangedParts(const std::string& before, const std::stri
   return changed;
 }
 
-std::vector<std::string> FolderEntries(const std::string& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-    names.push_back(entry.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
+using fixtures::FolderEntries;
 
 using Parts = std::vector<std::string>;
 
