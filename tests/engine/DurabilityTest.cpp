@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -187,8 +188,14 @@ TEST_F(DurabilityTest, AWorkbookThatAnotherProgramLocksOrWritesIsProtectedAndUnt
       {{"open for writing, no lock", true, RecordLock::None, F_UNLCK}, rcProtected},
       {{"open for reading only", false, RecordLock::None, F_UNLCK}, rcSuccess},
   };
+  const bool leases = fixtures::LeasesAvailable(folder_);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Hold.What);
+    // An open without a lock is seen only through a lease.
+    if (c.Hold.Lock == RecordLock::None && c.Hold.ForWriting && !leases) {
+      std::cout << "leases are not available here: skipped " << c.Hold.What << "\n";
+      continue;
+    }
     const std::string path = Words("held.xlsx");
     const std::string before = ReadBytes(path);
     {
@@ -269,6 +276,9 @@ class LibreOfficeHolding {
 TEST_F(DurabilityTest, AWorkbookThatLibreOfficeHoldsOpenIsProtectedAndUntouched) {
   if (std::system("command -v soffice >/dev/null 2>&1") != 0) {
     GTEST_SKIP() << "LibreOffice (soffice) is not installed";
+  }
+  if (!fixtures::LeasesAvailable(folder_)) {
+    GTEST_SKIP() << "leases are not available here, and LibreOffice holds the file without a lock";
   }
   const std::string path = Words("open-in-calc.xlsx");
   const std::string before = ReadBytes(path);

@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <iostream>
+
 #include "FileFixtures.h"
 #include "system/LastError.h"
 
@@ -227,34 +229,41 @@ TEST_F(FileApiTest, AnotherProgramsHoldRefusesTheOpensThatDoNotShareIt) {
       {"writing, sharing both", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE},
       {"reading, sharing reading", GENERIC_READ, FILE_SHARE_READ},
   };
+  // Leased: refused where this process may take a lease on the file, the
+  // only way to see an open without a lock.
+  enum Expected { Opens, Refused, Leased };
   struct Case {
     ForeignHold Hold;
-    bool Opens[std::size(openings)];
+    Expected Outcomes[std::size(openings)];
   };
   const Case cases[] = {
-      {{"record write lock", true, RecordLock::Traditional, F_WRLCK}, {false, true, false, false}},
-      {{"record read lock", false, RecordLock::Traditional, F_RDLCK}, {false, true, true, true}},
+      {{"record write lock", true, RecordLock::Traditional, F_WRLCK}, {Refused, Opens, Refused, Leased}},
+      {{"record read lock", false, RecordLock::Traditional, F_RDLCK}, {Refused, Opens, Opens, Opens}},
       {{"description write lock", true, RecordLock::OpenFileDescription, F_WRLCK},
-       {false, true, false, false}},
+       {Refused, Opens, Refused, Leased}},
       {{"description read lock", false, RecordLock::OpenFileDescription, F_RDLCK},
-       {false, true, true, true}},
-      {{"open for writing, no lock", true, RecordLock::None, F_UNLCK}, {false, true, true, false}},
-      {{"open for reading, no lock", false, RecordLock::None, F_UNLCK}, {true, true, true, true}},
+       {Refused, Opens, Opens, Opens}},
+      {{"open for writing, no lock", true, RecordLock::None, F_UNLCK}, {Leased, Opens, Opens, Leased}},
+      {{"open for reading, no lock", false, RecordLock::None, F_UNLCK}, {Opens, Opens, Opens, Opens}},
   };
+  const bool leases = fixtures::LeasesAvailable(temp);
+  if (!leases) std::cout << "leases are not available here: opens without a lock go unseen\n";
   WriteBytes(file, "theirs");
   for (const Case& c : cases) {
     fixtures::ForeignHolder holder(file, c.Hold);
     ASSERT_TRUE(holder.Holding()) << c.Hold.What;
+    bool opens[std::size(openings)];
     for (std::size_t k = 0; k < std::size(openings); ++k) {
+      opens[k] = c.Outcomes[k] == Opens || (c.Outcomes[k] == Leased && !leases);
       SetLastError(0);
       FileHandle handle = Open(file, openings[k].Access, openings[k].Share, OPEN_EXISTING);
-      EXPECT_EQ(handle.IsValid(), c.Opens[k]) << c.Hold.What << ", " << openings[k].What;
-      EXPECT_EQ(GetLastError(), c.Opens[k] ? ERROR_SUCCESS : ERROR_SHARING_VIOLATION)
+      EXPECT_EQ(handle.IsValid(), opens[k]) << c.Hold.What << ", " << openings[k].What;
+      EXPECT_EQ(GetLastError(), opens[k] ? ERROR_SUCCESS : ERROR_SHARING_VIOLATION)
           << c.Hold.What << ", " << openings[k].What;
     }
     SetLastError(0);
     const bool truncates = Open(file, GENERIC_WRITE, 0, CREATE_ALWAYS).IsValid();
-    EXPECT_EQ(truncates, c.Opens[0]) << c.Hold.What;
+    EXPECT_EQ(truncates, opens[0]) << c.Hold.What;
     if (truncates) WriteBytes(file, "theirs");
     EXPECT_EQ(ReadBytes(file), "theirs") << c.Hold.What;
   }

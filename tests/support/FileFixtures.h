@@ -220,6 +220,19 @@ class ForeignHolder : public HeldInChild {
         }) {}
 };
 
+// Whether this process may take a lease on a file of folder; without one
+// (leases switched off, a file system without them) a file that another
+// program merely holds open for writing cannot be seen.
+inline bool LeasesAvailable(const TempFolder& folder) {
+  const std::string probe = folder / ".lease-probe";
+  WriteBytes(probe, "");
+  const int descriptor = ::open(probe.c_str(), O_RDONLY);
+  const bool available = descriptor >= 0 && ::fcntl(descriptor, F_SETLEASE, F_RDLCK) == 0;
+  if (descriptor >= 0) ::close(descriptor);
+  ::unlink(probe.c_str());
+  return available;
+}
+
 // Runs step in a forked child whose environment asks the platform to stop
 // at the named point; true when the child was killed there, false when it
 // ran to its end (or could not start).
