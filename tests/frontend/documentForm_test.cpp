@@ -431,6 +431,8 @@ struct FaultCase {
   int Col;
   std::int32_t Step;
   const char* Explanation;
+  // Failures put into the run's application, for faults a workbook cannot hold.
+  const char* Faults = nullptr;
 };
 
 std::ostream& operator<<(std::ostream& out, const FaultCase& c) { return out << c.Name; }
@@ -441,6 +443,7 @@ class FaultyTable : public TableEditorTest, public ::testing::WithParamInterface
 // and selected, and explains the fault by the reader's step.
 TEST_P(FaultyTable, OpensOnTheCellWithItsExplanation) {
   const FaultCase& c = GetParam();
+  if (c.Faults != nullptr) InstallFaultProxy(c.Faults);
   SetTable(CopyOf(c.Table, "table.xlsx"));
   CopyOf(engine_testing::Fixture("doc_a1.xlsx"), "doc.xlsx");
   Host({HostFile{folder_.Path(), "doc.xlsx"}});
@@ -473,6 +476,8 @@ TEST_P(FaultyTable, OpensOnTheCellWithItsExplanation) {
 INSTANTIATE_TEST_SUITE_P(
     TableEditor, FaultyTable,
     ::testing::Values(
+        FaultCase{"Fill", engine_testing::Fixture("table_two_rows.xlsx"), 2, 2, 63,
+                  "Text in cell in different colors.", "fail:Interior.Color@2,2"},
         FaultCase{"Colours", engine_testing::Fixture("table_mixed_color.xlsx"), 2, 1, 64,
                   "Text in cell in different colors."},
         FaultCase{"Sizes", engine_testing::Fixture("table_mixed_size.xlsx"), 1, 2, 65,
