@@ -1,6 +1,7 @@
 #include "TStrings.h"
 
 #include "system/FileApi.h"
+#include "system/SafeSave.h"
 #include "system/TextCodec.h"
 
 namespace vcl {
@@ -58,14 +59,17 @@ bool TStrings::LoadFromFile(const std::string& fileName) {
   return true;
 }
 
+// The table is replaced whole or not at all: a full disk or a killed
+// process must not leave half a table under its name.  A file that refuses
+// writes (read-only, or locked by another program) is not replaced either.
 bool TStrings::SaveToFile(const std::string& fileName) const {
-  const std::string bytes = win::EncodeText(Text(), encoding);
-  win::FileHandle file = win::CreateFile(fileName, win::GENERIC_WRITE, 0, win::CREATE_ALWAYS,
-                                         win::FILE_ATTRIBUTE_NORMAL);
-  if (!file.IsValid()) return false;
-  win::DWORD written = 0;
-  return win::WriteFile(file, bytes.data(), static_cast<win::DWORD>(bytes.size()), written) &&
-         written == bytes.size() && file.Close();
+  if (win::GetFileAttributes(fileName) != win::INVALID_FILE_ATTRIBUTES) {
+    const win::FileHandle probe = win::CreateFile(fileName, win::GENERIC_WRITE,
+                                                  win::FILE_SHARE_READ | win::FILE_SHARE_WRITE,
+                                                  win::OPEN_EXISTING, win::FILE_ATTRIBUTE_NORMAL);
+    if (!probe.IsValid()) return false;
+  }
+  return win::ReplaceFileSafely(fileName, win::EncodeText(Text(), encoding));
 }
 
 }  // namespace vcl

@@ -101,4 +101,20 @@ TEST(TStrings, FailuresLeaveTheListAndSayWhy) {
   EXPECT_EQ(ReadBytes(readOnly), "old\n");
 }
 
+TEST(TStrings, AFullDiskLeavesTheFileWhole) {
+  fixtures::TempFolder temp;
+  fixtures::SmallDisk disk(temp / "disk", 256 * 1024);
+  if (!disk.Mounted()) GTEST_SKIP() << "cannot mount a small file system here (needs root)";
+  const std::string path = disk / "list.txt";
+  const std::string old = "cat\tdog\n" + std::string(60000, 'x') + "\n";
+  WriteBytes(path, old);
+  vcl::TStrings strings;
+  ASSERT_TRUE(strings.LoadFromFile(path));
+  strings.lines.emplace_back(70000, u'y');
+  disk.FillLeaving(20000);
+  EXPECT_FALSE(strings.SaveToFile(path));
+  EXPECT_EQ(win::GetLastError(), win::ERROR_DISK_FULL);
+  EXPECT_EQ(ReadBytes(path), old);
+}
+
 }  // namespace
