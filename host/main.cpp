@@ -2,6 +2,7 @@
 // over the files; or runs one unattended; or registers itself.
 #include <QApplication>
 #include <QTimer>
+#include <QtGlobal>
 
 #include <cstdio>
 #include <string>
@@ -44,7 +45,16 @@ void ReportNoSuchPlugin(const PluginCatalog& catalog, const std::string& title) 
   std::fprintf(stderr, "\n");
 }
 
+// Qt's offscreen platform says at every window that it cannot pass size
+// hints on; an unattended run's output should show only what matters.
+QtMessageHandler defaultHandler = nullptr;
+void QuietOffscreen(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+  if (type == QtWarningMsg && message == QLatin1String("This plugin does not support propagateSizeHints()")) return;
+  defaultHandler(type, context, message);
+}
+
 int Run(int argc, char** argv, const HostCommandLine& line) {
+  defaultHandler = qInstallMessageHandler(QuietOffscreen);
   QApplication application(argc, argv);
   HostSettings settings(line.settingsFile.empty() ? HostSettings::DefaultFile() : line.settingsFile);
   const std::string language = line.language ? *line.language : settings.Language();
