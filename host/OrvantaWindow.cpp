@@ -5,6 +5,7 @@
 #include <QDropEvent>
 #include <QFileDialog>
 #include <QHeaderView>
+#include <QMenuBar>
 #include <QMimeData>
 #include <QStatusBar>
 #include <QUrl>
@@ -190,6 +191,11 @@ void OrvantaWindow::TakeShownResult(std::size_t index) {
 }
 
 bool OrvantaWindow::RunPlugin(const PluginLibrary& plugin, const SessionEvents& also) {
+  // The list is the run's until the plug-in returns: no second run, no
+  // files added or removed meanwhile.
+  if (running_) return false;
+  running_ = true;
+  menuBar()->setEnabled(false);
   files_.BeginRun(SelectedFiles());
   ShowList();
   SessionEvents events;
@@ -212,6 +218,8 @@ bool OrvantaWindow::RunPlugin(const PluginLibrary& plugin, const SessionEvents& 
   PluginSession session(files_, events);
   statusBar()->showMessage(tr("%1 is running").arg(Text(plugin.Title())));
   const bool started = session.Run(plugin, Handle(), language_, settings_.File());
+  running_ = false;
+  menuBar()->setEnabled(true);
   ShowList();
   ReportRun(plugin, session);
   return started;
@@ -230,12 +238,12 @@ void OrvantaWindow::ReportRun(const PluginLibrary& plugin, const PluginSession& 
 }
 
 void OrvantaWindow::dragEnterEvent(QDragEnterEvent* event) {
-  if (!LocalFiles(event->mimeData()).empty()) event->acceptProposedAction();
+  if (!running_ && !LocalFiles(event->mimeData()).empty()) event->acceptProposedAction();
 }
 
 void OrvantaWindow::dropEvent(QDropEvent* event) {
   const std::vector<std::string> paths = LocalFiles(event->mimeData());
-  if (paths.empty()) return;
+  if (running_ || paths.empty()) return;
   AddFiles(paths);
   event->acceptProposedAction();
 }

@@ -65,6 +65,7 @@ class OrvantaWindow : public QMainWindow {
   HostSettings& settings_;
   std::string language_;
   HostFileList files_;
+  bool running_ = false;
   win::MessageWindow handle_;
 };
 

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMetaObject>
 #include <QWidget>
 
 namespace host {
@@ -43,9 +44,40 @@ std::optional<std::int64_t> AmountOf(const QString& text) {
   return ok ? std::optional<std::int64_t>(value) : std::nullopt;
 }
 
-QString Cell(const QAbstractItemModel& model, int row, int column) {
-  return model.data(model.index(row, column), Qt::DisplayRole).toString();
-}
+// The grid's cells, however the plug-in built its grid: an item view, or a
+// widget that answers Rows() and CellText(column, row) through Qt's
+// meta-object system.
+class GridCells {
+ public:
+  explicit GridCells(QWidget* grid) : grid_(grid) {
+    if (const auto* view = qobject_cast<const QAbstractItemView*>(grid)) model_ = view->model();
+  }
+
+  bool Readable() const {
+    if (model_ != nullptr) return model_->columnCount() > kStatusColumn;
+    return grid_ != nullptr && grid_->metaObject()->indexOfMethod("CellText(int,int)") >= 0 &&
+           grid_->metaObject()->indexOfMethod("Rows()") >= 0;
+  }
+
+  int Rows() const {
+    if (model_ != nullptr) return model_->rowCount();
+    int rows = 0;
+    QMetaObject::invokeMethod(grid_, "Rows", Qt::DirectConnection, Q_RETURN_ARG(int, rows));
+    return rows;
+  }
+
+  QString Text(int column, int row) const {
+    if (model_ != nullptr) return model_->data(model_->index(row, column), Qt::DisplayRole).toString();
+    QString text;
+    QMetaObject::invokeMethod(grid_, "CellText", Qt::DirectConnection, Q_RETURN_ARG(QString, text),
+                              Q_ARG(int, column), Q_ARG(int, row));
+    return text;
+  }
+
+ private:
+  QWidget* grid_;
+  const QAbstractItemModel* model_ = nullptr;
+};
 
 }  // namespace
 
@@ -76,14 +108,12 @@ std::string StatusLineText(QWidget* window) {
 }
 
 std::optional<ShownResult> ShownResultFor(QWidget* window, const std::string& path) {
-  const auto* grid = window != nullptr ? window->findChild<QAbstractItemView*>(kResultGridName) : nullptr;
-  const QAbstractItemModel* model = grid != nullptr ? grid->model() : nullptr;
-  if (model == nullptr || model->columnCount() <= kStatusColumn) return std::nullopt;
+  const GridCells grid(window != nullptr ? window->findChild<QWidget*>(kResultGridName) : nullptr);
+  if (!grid.Readable()) return std::nullopt;
   const QString wanted = QString::fromStdString(path);
-  for (int row = model->rowCount() - 1; row >= 0; --row) {
-    if (Cell(*model, row, kNameColumn) != wanted) continue;
-    return ShownResult{AmountOf(Cell(*model, row, kAmountColumn)),
-                       WithoutControls(Cell(*model, row, kStatusColumn))};
+  for (int row = grid.Rows() - 1; row >= 0; --row) {
+    if (grid.Text(kNameColumn, row) != wanted) continue;
+    return ShownResult{AmountOf(grid.Text(kAmountColumn, row)), WithoutControls(grid.Text(kStatusColumn, row))};
   }
   return std::nullopt;
 }
