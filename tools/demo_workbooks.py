@@ -17,6 +17,7 @@ Usage:
 Workbooks come from openpyxl; the one with rich text (which this openpyxl
 cannot write) from a flat ODS document converted by LibreOffice.
 """
+import io
 import subprocess
 import sys
 import tempfile
@@ -137,7 +138,8 @@ def make(out, profile=None):
 
 def texts(path):
     """Every cell's text and every hyperlink's address, by sheet and cell."""
-    wb = openpyxl.load_workbook(path)
+    # From memory: openpyxl judges a file by its name and refuses ".bak".
+    wb = openpyxl.load_workbook(io.BytesIO(Path(path).read_bytes()))
     found = {}
     for ws in wb.worksheets:
         for row in ws.iter_rows():

@@ -88,16 +88,19 @@ class RealPluginTest : public ::testing::Test {
 };
 
 TEST_F(RealPluginTest, SamplesAreReplacedBackedUpAndEachReported) {
-  const HostRun run = Run({"--screenshots", host_testing::ScreenshotFolder("host-real-plugin")}, AllSamples());
+  const std::vector<std::string> samples = AllSamples();
+  const HostRun run = Run({"--screenshots", host_testing::ScreenshotFolder("host-real-plugin")}, samples);
   ASSERT_EQ(run.exitCode, 0) << run.errors;
-  ASSERT_EQ(run.lines.size(), AllSamples().size() - 0) << run.errors;
+  ASSERT_EQ(run.lines.size(), samples.size()) << run.errors;
 
   for (const char* changed : {"report.xlsx", "links.xlsx", "rich-text.xlsx", "locked-sheet.xlsx"}) {
     const std::string line = LineFor(run.lines, File(changed));
     EXPECT_TRUE(line.rfind("successful (flags 0x52)", 0) == 0) << changed << ": " << line;
     EXPECT_TRUE(fs::exists(File(std::string(changed) + ".bak"))) << changed;
   }
-  EXPECT_TRUE(Contains(LineFor(run.lines, File("report.xlsx")), ", 5 matches")) << LineFor(run.lines, File("report.xlsx"));
+  // cat (twice, and in "Cats" twice, found without regard to case), colour
+  // twice and Old Street once.
+  EXPECT_TRUE(Contains(LineFor(run.lines, File("report.xlsx")), ", 7 matches")) << LineFor(run.lines, File("report.xlsx"));
   EXPECT_TRUE(Contains(LineFor(run.lines, File("read-only.xlsx")), "protected from changes (flags 0x12)"));
   EXPECT_TRUE(Contains(LineFor(run.lines, File("broken.xlsx")), "failed (flags 0x82)"));
   EXPECT_TRUE(Contains(LineFor(run.lines, File("notes.txt")), "plug-in status \"not supported\""));
@@ -109,6 +112,7 @@ TEST_F(RealPluginTest, SamplesAreReplacedBackedUpAndEachReported) {
   EXPECT_EQ(CellRead(report, "Summary!A1"), "s 'The dog report'");
   EXPECT_EQ(CellRead(report, "Summary!A2"), "s 'Favourite color: grey'");
   EXPECT_EQ(CellRead(report, "Summary!A3"), "s 'Address: 12 New Street'");
+  EXPECT_EQ(CellRead(report, "Summary!A5"), "s 'dogs seen'");
   EXPECT_EQ(CellRead(report, "Summary!B7"), "f '=SUM(B5:B6)'");
   EXPECT_EQ(CellRead(report, "Notes!A1"), "s 'Every dog had a color of its own.'");
   const auto backup = fixtures::OpenpyxlFacts(File("report.xlsx.bak"));
