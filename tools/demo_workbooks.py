@@ -4,9 +4,11 @@ tests over the real plug-in), and a look at what a run made of them.
 
 Usage:
   demo_workbooks.py make OUTDIR [PROFILE]
-                                   writes OUTDIR/table/table.xlsx and the
-                                   samples into OUTDIR/samples; the rich-text
-                                   workbook goes through LibreOffice, with
+                                   writes OUTDIR/table/table.xlsx (and
+                                   faulty-table.xlsx, which fails the table
+                                   check) and the samples into
+                                   OUTDIR/samples; the rich-text workbook and
+                                   the faulty table go through LibreOffice, with
                                    its profile in PROFILE (kept for the next
                                    run, which then starts faster) or in a
                                    temporary folder
@@ -14,10 +16,11 @@ Usage:
                                    has a backup beside it, the cells whose
                                    text the run changed
 
-Workbooks come from openpyxl; the one with rich text (which this openpyxl
-cannot write) from a flat ODS document converted by LibreOffice.
+Workbooks come from openpyxl; those with rich text (which this openpyxl
+cannot write) from flat ODS documents converted by LibreOffice.
 """
 import io
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -98,27 +101,51 @@ FODS = """<?xml version="1.0" encoding="UTF-8"?>
  <office:automatic-styles>
   <style:style style:name="Tred" style:family="text"><style:text-properties fo:color="#c00000" fo:font-weight="bold"/></style:style>
  </office:automatic-styles>
- <office:body><office:spreadsheet><table:table table:name="Story">
-  <table:table-row><table:table-cell office:value-type="string"><text:p>{rich}</text:p></table:table-cell></table:table-row>
-  <table:table-row><table:table-cell office:value-type="string"><text:p>{plain}</text:p></table:table-cell></table:table-row>
- </table:table></office:spreadsheet></office:body>
+ <office:body><office:spreadsheet><table:table table:name="{sheet}">{rows}</table:table></office:spreadsheet></office:body>
 </office:document>
 """
 
 
-def make_rich_text(path, profile):
-    """A cell whose words carry formats of their own (rich text)."""
-    rich = (escape("The ") + '<text:span text:style-name="Tred">' + escape("black cat") +
-            "</text:span>" + escape(" sat in the colour of the night."))
+def red(text):
+    return '<text:span text:style-name="Tred">' + escape(text) + "</text:span>"
+
+
+def fods_cell(body):
+    return f'<table:table-cell office:value-type="string"><text:p>{body}</text:p></table:table-cell>'
+
+
+def fods(path, sheet, rows):
+    """rows: lists of cell bodies (text:p content)."""
+    xml = "".join("<table:table-row>" + "".join(fods_cell(body) for body in row) + "</table:table-row>"
+                  for row in rows)
+    Path(path).write_text(FODS.format(sheet=sheet, rows=xml), encoding="utf-8")
+
+
+def convert_with_libreoffice(sources, outdir, profile):
+    """The flat ODS documents as .xlsx workbooks in outdir, by one start of
+    LibreOffice."""
+    subprocess.run(["soffice", f"-env:UserInstallation={profile.as_uri()}", "--headless",
+                    "--convert-to", "xlsx", "--outdir", str(outdir)] + [str(s) for s in sources],
+                   check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    for source in sources:
+        if not (Path(outdir) / (source.stem + ".xlsx")).is_file():
+            sys.exit(f"demo_workbooks.py: LibreOffice did not convert {source}")
+
+
+def make_libreoffice_workbooks(samples, tables, profile):
+    """A cell whose words carry formats of their own (rich text), and a table
+    that fails its check: a find text in two font colours."""
     with tempfile.TemporaryDirectory() as work:
-        source = Path(work) / (Path(path).stem + ".fods")
-        source.write_text(FODS.format(rich=rich, plain=escape("A plain cat line.")), encoding="utf-8")
+        rich = Path(work) / "rich-text.fods"
+        fods(rich, "Story", [[escape("The ") + red("black cat") + escape(" sat in the colour of the night.")],
+                             [escape("A plain cat line.")]])
+        faulty = Path(work) / "faulty-table.fods"
+        fods(faulty, "Table", [[escape("cat"), escape("dog")],
+                               [red("red") + escape(" black"), escape("mixed")]])
         profile = Path(profile).resolve() if profile else Path(work) / "profile"
-        subprocess.run(["soffice", f"-env:UserInstallation={profile.as_uri()}", "--headless",
-                        "--convert-to", "xlsx", "--outdir", str(Path(path).parent), str(source)],
-                       check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    if not Path(path).is_file():
-        sys.exit(f"demo_workbooks.py: LibreOffice did not write {path}")
+        convert_with_libreoffice([rich, faulty], work, profile)
+        shutil.move(Path(work) / "rich-text.xlsx", samples / "rich-text.xlsx")
+        shutil.move(Path(work) / "faulty-table.xlsx", tables / "faulty-table.xlsx")
 
 
 def make(out, profile=None):
@@ -131,7 +158,7 @@ def make(out, profile=None):
     make_links(samples / "links.xlsx")
     make_locked_sheet(samples / "locked-sheet.xlsx")
     make_read_only(samples / "read-only.xlsx")
-    make_rich_text(samples / "rich-text.xlsx", profile)
+    make_libreoffice_workbooks(samples, out / "table", profile)
     (samples / "broken.xlsx").write_text("This file is named like a workbook but is none.\n")
     (samples / "notes.txt").write_text("A cat in a text file: not a workbook, so not supported.\n")
 

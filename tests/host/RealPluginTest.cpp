@@ -151,4 +151,15 @@ TEST_F(RealPluginTest, LanguageHandedOverByTheHostChangesThePluginsTexts) {
   EXPECT_TRUE(Contains(LineFor(english.lines, File("report.xlsx")), "plug-in status \"successful\""));
 }
 
+TEST_F(RealPluginTest, TableThatFailsItsCheckEndsTheRunWithItsOwnExitCode) {
+  // A find text whose characters mix two font colours.
+  fixtures::WriteBytes(temp_ / "ovt.ini", "[Fennick_MS_EXCEL]\nTableFile=" + Made("table/faulty-table.xlsx") +
+                                              "\nSearchControlWord=0\n");
+  const HostRun run = Run({}, {File("report.xlsx")});
+  EXPECT_EQ(run.exitCode, 5) << run.errors;
+  EXPECT_TRUE(Contains(run.errors, "translation table failed its check")) << run.errors;
+  EXPECT_EQ(run.lines, std::vector<std::string>{File("report.xlsx") + ": no result"});
+  EXPECT_FALSE(fs::exists(File("report.xlsx.bak")));
+}
+
 }  // namespace
