@@ -1,6 +1,8 @@
 // The host's window offscreen: files dropped on it, the Plugins menu, the
 // minimise and restore that a plug-in forwards to its handle.
+#include <QAbstractButton>
 #include <QApplication>
+#include <QTimer>
 #include <QDropEvent>
 #include <QMenu>
 #include <QMenuBar>
@@ -15,6 +17,7 @@
 
 #include "FileFixtures.h"
 #include "OrvantaWindow.h"
+#include "PluginWindowReader.h"
 #include "system/Messages.h"
 
 namespace {
@@ -106,6 +109,48 @@ TEST_F(HostWindowTest, ForwardedMinimiseAndRestoreActOnTheWindow) {
   // Other commands are not the host's to act on.
   win::SendMessage(window_->Handle(), win::WM_SYSCOMMAND, win::SC_CLOSE, 0);
   EXPECT_TRUE(window_->isVisible());
+}
+
+// A person's run: one file selected, the plug-in chosen in the menu, Start
+// pressed, the window closed once it says the run is complete.
+TEST_F(HostWindowTest, PluginChosenInTheMenuRunsOverTheSelectedFilesOnly) {
+  ::unsetenv("FENNICK_TEST_PLUGIN_MODE");
+  for (const char* name : {"a.txt", "b.txt", "c.txt"}) fixtures::WriteBytes(folder_ / name, "cat cat cat");
+  window_->AddFiles({folder_ / "a.txt", folder_ / "b.txt", folder_ / "c.txt"});
+  window_->show();
+  List()->topLevelItem(1)->setSelected(true);
+
+  QTimer person;
+  bool pressed = false;
+  bool menusDuringRun = true;
+  QObject::connect(&person, &QTimer::timeout, [&] {
+    QWidget* plugin = FindPluginWindow();
+    if (plugin == nullptr) return;
+    menusDuringRun = menusDuringRun && window_->menuBar()->isEnabled();
+    if (!pressed) {
+      pressed = true;
+      QTimer::singleShot(0, StartButton(plugin), &QAbstractButton::click);
+    } else if (StatusLineText(plugin) == "Operation completed!") {
+      plugin->close();
+    }
+  });
+  person.start(10);
+  window_->findChild<QMenu*>("mnuPlugins")->actions()[0]->trigger();
+  person.stop();
+
+  ASSERT_TRUE(pressed);
+  EXPECT_FALSE(menusDuringRun);  // no second run, no list changes meanwhile
+  EXPECT_EQ(window_->Files().Files()[0].state, FileState::Listed);
+  EXPECT_EQ(window_->Files().Files()[2].state, FileState::Listed);
+  EXPECT_EQ(fixtures::ReadBytes(folder_ / "b.txt"), "dog dog dog");
+  EXPECT_EQ(fixtures::ReadBytes(folder_ / "a.txt"), "cat cat cat");
+  const QTreeWidgetItem* row = List()->topLevelItem(1);
+  EXPECT_EQ(row->text(3).toStdString(), "successful");
+  EXPECT_EQ(row->text(4).toStdString(), "11");
+  EXPECT_EQ(row->text(5).toStdString(), "3");
+  EXPECT_EQ(List()->topLevelItem(0)->text(3).toStdString(), "");
+  EXPECT_TRUE(window_->findChild<QMenu*>("mnuPlugins")->isEnabled());
+  SaveScreenshot(*window_, "orvanta-window-after-run.png");
 }
 
 TEST_F(HostWindowTest, HandleDiesWithTheWindow) {
