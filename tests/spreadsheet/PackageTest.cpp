@@ -54,7 +54,12 @@ TEST(PartNameTest, NamesRelationshipsPartsAndRelativeTargets) {
 
 TEST(FileFormatTest, TellsFormatsByContentNotName) {
   EXPECT_EQ(DetectFileFormat(std::string("PK\x03\x04rest", 8)), FileFormat::ZipPackage);
-  EXPECT_EQ(DetectFileFormat(fixtures::ReadBytes(Fixture("bad_legacy.xls"))), FileFormat::LegacyBinary);
+  // A workbook stream in the mini stream, and one in sectors of its own.
+  EXPECT_EQ(DetectFileFormat(fixtures::ReadBytes(Fixture("richtext.xls"))), FileFormat::LegacyBinary);
+  EXPECT_EQ(DetectFileFormat(fixtures::ReadBytes(Fixture("legacy_many.xls"))), FileFormat::LegacyBinary);
+  EXPECT_EQ(DetectFileFormat(fixtures::ReadBytes(Fixture("bad_legacy.xls"))), FileFormat::DamagedCompoundFile);
+  EXPECT_EQ(DetectFileFormat(fixtures::ReadBytes(Fixture("legacy_no_workbook.xls"))),
+            FileFormat::OtherCompoundFile);
   EXPECT_EQ(DetectFileFormat(fixtures::ReadBytes(Fixture("bad_encrypted.xlsx"))), FileFormat::EncryptedPackage);
   EXPECT_EQ(DetectFileFormat("name,value\n"), FileFormat::Unknown);
   EXPECT_EQ(DetectFileFormat(""), FileFormat::Unknown);
