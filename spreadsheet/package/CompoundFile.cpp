@@ -1,5 +1,6 @@
 #include "CompoundFile.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -69,7 +70,7 @@ class CompoundReader {
       if (entry->type != kStreamEntry) continue;
       if (!SameName(entry->name, "Workbook") && !SameName(entry->name, "Book")) continue;
       if (!StreamIsWhole(*entry)) return Damaged();
-      return {CompoundContent::Workbook, {}};
+      return {StartsWithFilePass(*entry) ? CompoundContent::EncryptedWorkbook : CompoundContent::Workbook, {}};
     }
     return {CompoundContent::OtherDocument, {}};
   }
@@ -259,6 +260,28 @@ class CompoundReader {
       mini = Read32(bytes_, OffsetOf(miniFat[index]) + 4 * (mini % perSector));
     }
     return true;
+  }
+
+  // The first bytes of a stream that is whole, at most one mini sector.
+  std::string_view StreamStart(const Entry& stream) {
+    constexpr std::size_t kMiniSector = 64;
+    const std::size_t length = static_cast<std::size_t>(std::min<std::uint64_t>(stream.size, kMiniSector));
+    if (stream.size >= miniCutoff_) return bytes_.substr(OffsetOf(stream.start), length);
+    const Entry& root = entries_.front();
+    const std::size_t position = std::size_t{stream.start} * kMiniSector;
+    const std::vector<std::uint32_t> container = Chain(root.start, position / sectorSize_ + 1);
+    if (container.size() <= position / sectorSize_) return {};
+    return bytes_.substr(OffsetOf(container[position / sectorSize_]) + position % sectorSize_, length);
+  }
+
+  // Excel puts the FILEPASS record of an encrypted workbook right after
+  // the first BOF record.
+  bool StartsWithFilePass(const Entry& stream) {
+    constexpr std::uint32_t kFilePass = 0x002F;
+    const std::string_view start = StreamStart(stream);
+    if (start.size() < 4) return false;
+    const std::size_t second = 4 + Read16(start, 2);
+    return second + 2 <= start.size() && Read16(start, second) == kFilePass;
   }
 
   std::string_view bytes_;

@@ -13,6 +13,7 @@ namespace sheet {
 
 enum class CompoundContent {
   Workbook,           // a legacy workbook whose workbook stream is whole
+  EncryptedWorkbook,  // a whole legacy workbook encrypted with a password
   EncryptedPackage,   // an encrypted Office Open XML package
   OtherDocument,      // a sound compound file that holds no workbook
   Damaged,            // the structure or the workbook stream is cut short or broken

@@ -30,6 +30,8 @@ FileFormat CompoundFileFormat(std::string_view bytes) {
   switch (InspectCompoundFile(bytes).content) {
     case CompoundContent::Workbook:
       return FileFormat::LegacyBinary;
+    case CompoundContent::EncryptedWorkbook:
+      return FileFormat::EncryptedLegacyBinary;
     case CompoundContent::EncryptedPackage:
       return FileFormat::EncryptedPackage;
     case CompoundContent::OtherDocument:
@@ -60,6 +62,7 @@ void RequireZipPackage(std::string_view bytes) {
       Fail("The workbook is in the legacy binary format (.xls, BIFF), which is read only "
            "through LibreOffice");
     case FileFormat::EncryptedPackage:
+    case FileFormat::EncryptedLegacyBinary:
       Fail("The workbook is encrypted with a password and cannot be opened");
     case FileFormat::DamagedCompoundFile:
       Fail("The file is a damaged legacy workbook (.xls): " + InspectCompoundFile(bytes).problem);

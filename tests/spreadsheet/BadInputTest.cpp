@@ -47,6 +47,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadFile{"legacy_half.xls", "damaged legacy workbook (.xls): a chain of its sectors runs past"},
         BadFile{"legacy_loop.xls", "damaged legacy workbook (.xls): a chain of its sectors runs in a circle"},
         BadFile{"legacy_no_workbook.xls", "compound document without a workbook stream"},
+        BadFile{"legacy_encrypted.xls", "encrypted with a password"},
         BadFile{"legacy_many_short.xls", "damaged legacy workbook (.xls): its workbook stream is cut short"},
         BadFile{"bad_encrypted.xlsx", "encrypted"},
         BadFile{"bad_text.xlsx", "not a workbook"},
