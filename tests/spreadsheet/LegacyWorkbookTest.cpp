@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "FileFixtures.h"
 #include "SheetTestSupport.h"
@@ -126,24 +127,39 @@ TEST(LegacySaveTest, CopyIsABinaryWorkbookWithTheChangesThatOthersReadBack) {
   EXPECT_TRUE(test::HasLine(facts, "sheet Locked protected=True"));
 }
 
-// The table editor's new table: an "Excel.sheet" object filled in and
-// saved under its ".xls" name.
-TEST(LegacySaveTest, NewTableSavedUnderAnXlsNameIsABinaryWorkbook) {
+// The embedded sheet of the table editor: a new workbook of its own, filled
+// in and saved under the new table's ".xls" name, is a binary workbook.
+TEST(SheetClassTest, ANewWorkbookTheTableEditorFillsAndSaves) {
   fixtures::TempFolder folder;
   ole::DispatchPtr object;
   ASSERT_EQ(CreateClassObject(kSheetClassId, object), ole::S_OK);
-  ole::Variant table(object);
-  ole::Variant cells = table.Call("Application").Call("Cells");
-  cells.Get("Item", {I(1), I(1)}).Put("FormulaR1C1", Text(u"WORD"));
-  cells.Get("Item", {I(1), I(2)}).Put("FormulaR1C1", Text(u"word"));
-  const std::string saved = folder / "Translation_Table1.xls";
-  table.Call("SaveAs", {Path(saved)});
-  ASSERT_TRUE(IsBinaryWorkbook(saved));
-  const auto facts = test::LibreOfficeFacts(saved);
-  EXPECT_EQ(test::LinesStartingWith(facts, "text "),
-            (std::vector<std::string>{"text Sheet1!A1 WORD", "text Sheet1!B1 word"}));
-  ole::Variant again = OpenWorkbook(saved);
+  ole::Variant workbook(object);
+  ole::Variant cells = workbook.Call("Application").Call("Cells");
+  const std::u16string sample[3][2] = {{u"WORD", u"word"}, {u"ONE", u"MANY"}, {u"March", u"April"}};
+  for (int row = 1; row <= 3; ++row) {
+    for (int column = 1; column <= 2; ++column) {
+      cells.Get("Item", {I(row), I(column)}).Put("FormulaR1C1", ole::Variant(sample[row - 1][column - 1]));
+    }
+  }
+  ole::Variant cell = cells.Get("Item", {I(2), I(1)});
+  cell.Call("Activate");
+  cell.Call("Select");
+  const std::string path = folder / "Translation_Table1.xls";
+  workbook.Call("SaveAs", {Path(path)});
+  ASSERT_TRUE(IsBinaryWorkbook(path));
+
+  const auto office = test::LibreOfficeFacts(path);
+  EXPECT_EQ(test::LinesStartingWith(office, "text "),
+            (std::vector<std::string>{"text Sheet1!A1 WORD", "text Sheet1!B1 word", "text Sheet1!A2 ONE",
+                                      "text Sheet1!B2 MANY", "text Sheet1!A3 March", "text Sheet1!B3 April"}));
+  ole::Variant again = OpenWorkbook(path);
+  EXPECT_TRUE(CellAt(again, 1, 3, 1).Get("Value") == Text(u"March"));
   EXPECT_TRUE(CellAt(again, 1, 1, 2).Get("Value") == Text(u"word"));
+  // LibreOffice's filters keep no cursor on a first sheet; a package keeps it.
+  const std::string package = folder / "Translation_Table1.xlsx";
+  workbook.Call("SaveCopyAs", {Path(package)});
+  EXPECT_TRUE(test::HasLine(test::OpenpyxlFacts(package), "cell Sheet1!B3 s 'April'"));
+  EXPECT_EQ(OpenWorkbook(package).Get("Application").Get("ActiveCell").Get("Row").ToInt32(), 2);
 }
 
 TEST(LegacySaveTest, SavesInPlaceStayBinary) {

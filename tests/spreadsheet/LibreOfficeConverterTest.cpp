@@ -93,17 +93,15 @@ class ConverterTest : public testing::Test {
   }
 
   // A folder with an "soffice" launcher and the "soffice.bin" beside it
-  // that the converter starts: it records its process id and sleeps, never
-  // listening for a connection.
-  std::string FakeOfficeFolder() const {
+  // that the converter starts; `serving` is what the office does in place
+  // of listening for a connection.
+  std::string FakeOfficeFolder(const std::string& serving) const {
     const std::string bin = folder_ / "office";
     fs::create_directories(bin);
     WriteProgram(bin + "/soffice", "#!/bin/sh\nexit 1\n");
     WriteProgram(bin + "/soffice.bin",
                  "#!/bin/sh\n"
-                 "case \"$*\" in *--terminate_after_init*) exit 0;; esac\n"
-                 "echo $$ > '" + folder_ / "office.pid" + "'\n"
-                 "exec /bin/sleep 3600\n");
+                 "case \"$*\" in *--terminate_after_init*) exit 0;; esac\n" + serving);
     return bin;
   }
 
@@ -174,10 +172,11 @@ TEST_F(ConverterTest, StartThatFailsSaysWhyAndHowToInstallAndIsTriedAgain) {
 }
 
 TEST_F(ConverterTest, StartThatNeverAnswersIsEnded) {
-  ConverterOptions options = Fake("mute");
-  options.startLimit = 1s;
+  ConverterOptions options;
+  options.startLimit = 3s;
+  options.helper = {"/bin/sh", "-c", "echo $$ > '" + folder_ / "helper-1.pid" + "'; exec /bin/sleep 3600"};
   LibreOfficeConverter converter(options);
-  EXPECT_NE(ErrorOf([&] { converter.ToPackage("x"); }).find("LibreOffice did not start within 1 seconds"),
+  EXPECT_NE(ErrorOf([&] { converter.ToPackage("x"); }).find("LibreOffice did not start within 3 seconds"),
             std::string::npos);
   EXPECT_TRUE(Eventually([&] { return ProcessGone(PidIn(folder_ / "helper-1.pid")); }, 5s));
 }
@@ -194,23 +193,28 @@ TEST_F(ConverterTest, WithoutLibreOfficeTheErrorSaysHowToInstallIt) {
   EXPECT_EQ(converter.Starts(), 0);
 }
 
-// Our own helper, driving an office program that never gets ready: when
-// its start is given up, the office goes with the helper's process group.
-TEST_F(ConverterTest, OfficeThatNeverGetsReadyIsEndedWithOurHelper) {
-  const fixtures::ScopedVariable path("PATH", FakeOfficeFolder() + ":/usr/bin:/bin");
-  ConverterOptions options;
-  options.startLimit = 3s;
-  LibreOfficeConverter converter(options);
-  EXPECT_NE(ErrorOf([&] { converter.ToPackage("x"); }).find("LibreOffice did not start within 3 seconds"),
-            std::string::npos);
-  const pid_t office = PidIn(folder_ / "office.pid");
-  EXPECT_TRUE(Eventually([&] { return ProcessGone(office); }, 5s)) << "office " << office;
+// Our own helper, driving an office program that ends while it starts and
+// leaves a process behind: the start fails with the office's exit code, and
+// what the office left goes with the helper's process group.
+TEST_F(ConverterTest, OfficeThatEndsWhileStartingFailsAndLeavesNothingRunning) {
+  const fixtures::ScopedVariable path(
+      "PATH", FakeOfficeFolder("/bin/sleep 3600 &\necho $! > '" + folder_ / "left.pid" + "'\nexit 3\n") +
+                  ":/usr/bin:/bin");
+  LibreOfficeConverter converter;
+  const std::string message = ErrorOf([&] { converter.ToPackage("x"); });
+  EXPECT_NE(message.find("LibreOffice cannot be started: LibreOffice ended while starting (exit code 3)"),
+            std::string::npos)
+      << message;
+  const pid_t left = PidIn(folder_ / "left.pid");
+  EXPECT_TRUE(Eventually([&] { return ProcessGone(left); }, 5s)) << "left " << left;
 }
 
 // An application killed outright cannot end anything: our helper notices
 // that the application's end of its socket closed and ends the office.
 TEST_F(ConverterTest, KilledApplicationLeavesNoOfficeRunning) {
-  const fixtures::ScopedVariable path("PATH", FakeOfficeFolder() + ":/usr/bin:/bin");
+  const fixtures::ScopedVariable path(
+      "PATH", FakeOfficeFolder("echo $$ > '" + folder_ / "office.pid" + "'\nexec /bin/sleep 3600\n") +
+                  ":/usr/bin:/bin");
   const pid_t application = ::fork();
   ASSERT_GE(application, 0);
   if (application == 0) {
