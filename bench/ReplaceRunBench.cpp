@@ -64,6 +64,13 @@ class BenchFiles {
     }
     return copies;
   }
+  // The table (400 cells) in the legacy format: a workbook whose conversion
+  // costs next to nothing beside LibreOffice's start.
+  std::string SmallLegacyCopy() {
+    const fs::path copy = work_ / "small.xls";
+    fs::copy_file(Legacy() / "table.xls", copy, fs::copy_options::overwrite_existing);
+    return copy.string();
+  }
   // LibreOffice's profile for the conversions of the benchmark's own.
   std::string OfficeProfile() const { return "file://" + (root_ / "profile").string(); }
   ~BenchFiles() {
@@ -104,6 +111,7 @@ class BenchFiles {
       std::string command = "soffice " + Quoted("-env:UserInstallation=" + OfficeProfile()) +
                             " --headless --convert-to xls --outdir " + Quoted(legacy_.string());
       for (int k = 1; k <= kWorkbooks; ++k) command += " " + Quoted((originals_ / Name(k, "xlsx")).string());
+      command += " " + Quoted(table_.string());
       if (Run(command + " >/dev/null 2>&1") != 0 || !fs::exists(legacy_ / Name(kWorkbooks, "xls"))) {
         throw std::runtime_error("LibreOffice did not make the legacy workbooks");
       }
@@ -152,7 +160,7 @@ void LegacyEngineRun(benchmark::State& state) { EngineRunOf(state, "xls"); }
 void LibreOfficeStart(benchmark::State& state) {
   ole::ComScope automation;
   BenchFiles& files = BenchFiles::Get();
-  const std::string small = files.FreshCopies("xls").front();
+  const std::string small = files.SmallLegacyCopy();
   for (auto _ : state) {
     TExcelObject instance;
     instance.OpenFile(small);

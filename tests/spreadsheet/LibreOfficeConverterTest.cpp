@@ -76,10 +76,12 @@ class ConverterTest : public testing::Test {
  protected:
   ConverterTest() { fs::create_directories(temporary_); }
 
-  ConverterOptions Fake(const std::string& mode) const {
+  // Limits far above what the stand-in takes even on a loaded machine; only
+  // the case of a hung conversion waits out a short one.
+  ConverterOptions Fake(const std::string& mode, std::chrono::milliseconds conversionLimit = 60s) const {
     ConverterOptions options;
-    options.startLimit = 20s;
-    options.conversionLimit = 1s;
+    options.startLimit = 60s;
+    options.conversionLimit = conversionLimit;
     options.helper = {"/usr/bin/python3", test::FixtureScript("fake_libreoffice_helper.py"), mode,
                       folder_.Path()};
     return options;
@@ -132,9 +134,11 @@ TEST_F(ConverterTest, OneStartServesEveryFileInAPrivateFolder) {
 }
 
 TEST_F(ConverterTest, HungConversionIsEndedWithItsGroupAndTheNextFileStartsAgain) {
-  LibreOfficeConverter converter(Fake("hang-first"));
+  // The limit also bounds the conversion after the restart, a copy that
+  // takes milliseconds: it is kept well above that.
+  LibreOfficeConverter converter(Fake("hang-first", 3s));
   EXPECT_NE(ErrorOf([&] { converter.ToPackage("first"); })
-                .find("LibreOffice did not convert the workbook within 1 seconds"),
+                .find("LibreOffice did not convert the workbook within 3 seconds"),
             std::string::npos);
   EXPECT_TRUE(Eventually([&] { return ProcessGone(PidIn(folder_ / "helper-1.pid")); }, 5s));
   EXPECT_TRUE(Eventually([&] { return ProcessGone(PidIn(folder_ / "child.pid")); }, 5s))
