@@ -30,14 +30,11 @@ namespace fs = std::filesystem;
 using engine_testing::Fact;
 using engine_testing::FactsAbout;
 using engine_testing::Fixture;
+using fixtures::IsBinaryWorkbook;
 using fixtures::ReadBytes;
 
 constexpr std::uint32_t ffAll =
     ffHighlight | ffFontName | ffFontSize | ffFontColor | ffBold | ffItalic | ffUnderline;
-
-bool IsBinaryWorkbook(const std::string& path) {
-  return ReadBytes(path).starts_with(std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8));
-}
 
 void WriteProgram(const std::string& path, const std::string& text) {
   fixtures::WriteBytes(path, text);

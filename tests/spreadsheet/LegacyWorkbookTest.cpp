@@ -19,6 +19,7 @@
 namespace sheet {
 namespace {
 
+using fixtures::IsBinaryWorkbook;
 using test::CellAt;
 using test::Fixture;
 using test::OpenWorkbook;
@@ -26,10 +27,6 @@ using test::OpenWorkbook;
 ole::Variant I(std::int32_t value) { return ole::Variant(value); }
 ole::Variant Text(const char16_t* text) { return ole::Variant(text); }
 ole::Variant Path(const std::string& path) { return ole::Variant::FromAnsi(path); }
-
-bool IsBinaryWorkbook(const std::string& path) {
-  return fixtures::ReadBytes(path).starts_with(std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8));
-}
 
 bool IsPackage(const std::string& path) { return fixtures::ReadBytes(path).starts_with("PK\x03\x04"); }
 
