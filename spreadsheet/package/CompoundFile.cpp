@@ -69,6 +69,12 @@ class CompoundReader {
     for (const Entry* entry : top) {
       if (entry->type != kStreamEntry) continue;
       if (!SameName(entry->name, "Workbook") && !SameName(entry->name, "Book")) continue;
+      // Not even the first record of a workbook; where such a stream
+      // "starts" need not lie in the file at all.
+      if (entry->size < 4) {
+        Problem("its workbook stream is empty");
+        return Damaged();
+      }
       if (!StreamIsWhole(*entry)) return Damaged();
       return {StartsWithFilePass(*entry) ? CompoundContent::EncryptedWorkbook : CompoundContent::Workbook, {}};
     }
