@@ -18,6 +18,7 @@
 #include "FileFixtures.h"
 #include "OrvantaWindow.h"
 #include "PluginWindowReader.h"
+#include "WidgetTesting.h"
 #include "system/Messages.h"
 
 namespace {
@@ -25,23 +26,9 @@ namespace {
 namespace fs = std::filesystem;
 using namespace host;
 
-QApplication& Application() {
-  static int argc = 1;
-  static char name[] = "host_parts_test";
-  static char* argv[] = {name, nullptr};
-  static QApplication application(argc, argv);
-  return application;
-}
-
-void SaveScreenshot(QWidget& widget, const std::string& name) {
-  const char* build = std::getenv("FENNICK_BINARY_DIR");
-  if (build == nullptr) return;
-  const std::string folder = std::string(build) + "/screenshots";
-  fs::create_directories(folder);
-  widget.grab().save(QString::fromStdString(folder + "/" + name));
-}
-
-class HostWindowTest : public ::testing::Test {
+// Each test has an application of its own (WidgetTest's): one kept in a
+// static outlives the platform at exit, and its input devices crash there.
+class HostWindowTest : public WidgetTest {
  protected:
   HostWindowTest() : settings_(folder_ / "ovt.ini") {
     ::setenv("ORVANTA_REGISTRY", (folder_ / "registry").c_str(), 1);
@@ -53,7 +40,6 @@ class HostWindowTest : public ::testing::Test {
 
   QTreeWidget* List() const { return window_->findChild<QTreeWidget*>("lvFiles"); }
 
-  QApplication& application_ = Application();
   fixtures::TempFolder folder_;
   HostSettings settings_;
   PluginCatalog catalog_;
@@ -82,7 +68,7 @@ TEST_F(HostWindowTest, DroppedFilesJoinTheListOnce) {
   EXPECT_EQ(List()->topLevelItem(0)->text(0).toStdString(), "a.xlsx");
   EXPECT_EQ(List()->topLevelItem(0)->text(1).toStdString(), folder_.Path());
   EXPECT_EQ(List()->topLevelItem(1)->text(2).toStdString(), "6");
-  SaveScreenshot(*window_, "orvanta-window-list.png");
+  SaveScreenshot(*window_, "orvanta-window-list");
 }
 
 TEST_F(HostWindowTest, PluginsMenuOffersEachPluginByTitle) {
@@ -150,7 +136,7 @@ TEST_F(HostWindowTest, PluginChosenInTheMenuRunsOverTheSelectedFilesOnly) {
   EXPECT_EQ(row->text(5).toStdString(), "3");
   EXPECT_EQ(List()->topLevelItem(0)->text(3).toStdString(), "");
   EXPECT_TRUE(window_->findChild<QMenu*>("mnuPlugins")->isEnabled());
-  SaveScreenshot(*window_, "orvanta-window-after-run.png");
+  SaveScreenshot(*window_, "orvanta-window-after-run");
 }
 
 TEST_F(HostWindowTest, HandleDiesWithTheWindow) {
