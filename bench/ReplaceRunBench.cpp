@@ -20,7 +20,7 @@
 #include "ExcelModule.h"
 #include "MSExcelFennick.h"
 #include "automation/ComInit.h"
-#include "server/SpreadsheetRegistration.h"
+#include "EngineBenchFolder.h"
 
 namespace {
 
@@ -32,10 +32,7 @@ constexpr int kRows = 200;
 
 std::string Quoted(const std::string& text) { return "'" + text + "'"; }
 
-int Run(const std::string& command) { return std::system(command.c_str()); }
-
-// The generated workbooks, a work folder and a registry of the benchmark's
-// own with the spreadsheet application installed.
+// The generated workbooks, made once per process.
 class BenchFiles {
  public:
   static BenchFiles& Get() {
@@ -43,51 +40,25 @@ class BenchFiles {
     return files;
   }
 
-  const fs::path& Table() const { return table_; }
+  fs::path Table() const { return folder_.Originals() / "table.xlsx"; }
   // Fresh copies of the workbooks in the work folder.
   std::vector<std::string> FreshCopies() const {
     std::vector<std::string> copies;
-    for (int k = 1; k <= kWorkbooks; ++k) {
-      const std::string name = Name(k);
-      fs::copy_file(originals_ / name, work_ / name, fs::copy_options::overwrite_existing);
-      copies.push_back((work_ / name).string());
-    }
+    for (int k = 1; k <= kWorkbooks; ++k) copies.push_back(folder_.FreshCopy(Name(k)));
     return copies;
-  }
-  ~BenchFiles() {
-    std::error_code ignored;
-    fs::remove_all(root_, ignored);
   }
 
  private:
-  BenchFiles() {
-    std::string pattern = (fs::temp_directory_path() / "fennick-bench-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    root_ = pattern;
-    originals_ = root_ / "originals";
-    work_ = root_ / "work";
-    fs::create_directories(originals_);
-    fs::create_directories(work_);
-    table_ = originals_ / "table.xlsx";
-    ::setenv("ORVANTA_REGISTRY", (root_ / "registry").c_str(), 1);
-    if (sheet::RegisterSpreadsheetServer(sheet::ServerLibraryBesideProgram()) != ole::S_OK) {
-      throw std::runtime_error("cannot register the spreadsheet application");
-    }
-    const std::string command = "/usr/bin/python3 " + Quoted(FENNICK_BENCH_SOURCE_DIR "/make_replace_workbooks.py") +
-                                " " + Quoted(originals_.string()) + " " + std::to_string(kWorkbooks) +
-                                " " + std::to_string(kCells) + " " + std::to_string(kRows);
-    if (Run(command) != 0) throw std::runtime_error("cannot make the workbooks");
-  }
+  BenchFiles()
+      : folder_("make_replace_workbooks.py", std::to_string(kWorkbooks) + " " + std::to_string(kCells) + " " +
+                                                 std::to_string(kRows)) {}
   static std::string Name(int k) {
     char name[32];
     std::snprintf(name, sizeof name, "book%02d.xlsx", k);
     return name;
   }
 
-  fs::path root_;
-  fs::path originals_;
-  fs::path work_;
-  fs::path table_;
+  bench::EngineBenchFolder folder_;
 };
 
 void EngineRun(benchmark::State& state) {

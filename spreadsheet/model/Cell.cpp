@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "EditableRuns.h"
 #include "NumberText.h"
 #include "SharedStrings.h"
 #include "SheetSchema.h"
@@ -113,6 +114,17 @@ void Cell::SetStyleIndex(std::size_t xf) {
   pugi::xml_attribute s = node.attribute("s");
   if (!s) s = node.append_attribute("s");
   s.set_value(static_cast<unsigned long long>(xf));
+}
+
+bool Cell::HasStyle() const { return Node().attribute("s"); }
+
+void Cell::MoveStyleLast() {
+  pugi::xml_node node = Node();
+  const pugi::xml_attribute s = node.attribute("s");
+  if (!s || s == node.last_attribute()) return;
+  const std::string value = s.value();
+  node.remove_attribute(s);
+  node.append_attribute("s") = value.c_str();
 }
 
 CellValue Cell::Value() const {
@@ -243,6 +255,7 @@ const Worksheet::ArrayFormula* Cell::ArrayFormulaOfCell() const {
 }
 
 void Cell::SetFormula(std::u16string_view text, FormulaStyle style) {
+  workbook_.StoreOpenRuns();
   RequireWritable();
   if (!Node() && text.empty()) return;
   CheckArrayFormula();
@@ -286,6 +299,7 @@ void Cell::WriteContent(pugi::xml_node node, std::u16string_view text, FormulaSt
 }
 
 std::optional<RichString> Cell::StringContent() const {
+  if (const EditableRuns* open = workbook_.OpenRuns(worksheet_, pos_)) return open->ToRichString();
   const pugi::xml_node node = Node();
   if (Child(node, "f")) return std::nullopt;
   const std::string_view type = TypeOf(node);
@@ -302,14 +316,15 @@ std::optional<RichString> Cell::StringContent() const {
   return std::nullopt;
 }
 
-void Cell::StoreString(const RichString& text) {
+void Cell::StoreString(RichString text) {
+  workbook_.StoreOpenRuns();
   pugi::xml_node node = NodeToChange();
   if (TypeOf(node) == "inlineStr") {
     pugi::xml_node is = Child(node, "is");
     while (is.first_child()) is.remove_child(is.first_child());
     WriteRichString(is, text);
   } else {
-    const std::size_t index = workbook_.AddString(text);
+    const std::size_t index = workbook_.AddString(std::move(text));
     RemoveContent(node);
     node.append_attribute("t") = "s";
     AddContentElement(node, "v").text().set(static_cast<unsigned long long>(index));

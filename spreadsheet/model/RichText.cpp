@@ -86,9 +86,21 @@ void WriteRichString(pugi::xml_node item, const RichString& text) {
     WriteTextElement(item, text.PlainText());
     return;
   }
+  // The runs of a formatted cell alternate between a few fonts: the
+  // properties of each are put together once and copied after that.
+  const FontProps* lastFont = nullptr;
+  pugi::xml_node lastProperties;
   for (const TextRun& run : text.runs) {
     pugi::xml_node r = AppendElement(item, "r");
-    if (run.font) WriteFont(AppendElement(r, "rPr"), *run.font, FontElement::Run);
+    if (run.font) {
+      if (lastFont && *lastFont == *run.font) {
+        r.append_copy(lastProperties);
+      } else {
+        lastProperties = AppendElement(r, "rPr");
+        WriteFont(lastProperties, *run.font, FontElement::Run);
+        lastFont = &*run.font;
+      }
+    }
     WriteTextElement(r, run.text);
   }
 }

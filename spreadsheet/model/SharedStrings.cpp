@@ -41,10 +41,10 @@ void SharedStrings::IndexPlainStrings() {
 
 void SharedStrings::BindPart(pugi::xml_document* xml) { xml_ = xml; }
 
-std::size_t SharedStrings::Add(const RichString& text) {
+std::size_t SharedStrings::Add(RichString text) {
   if (!text.IsRich()) return AddPlain(text.PlainText());
   IndexPlainStrings();
-  return Append(text);
+  return Append(std::move(text));
 }
 
 std::size_t SharedStrings::AddPlain(std::u16string_view text) {

@@ -30,7 +30,7 @@ class SharedStrings {
 
   // The index of the string, appended when needed.  Needs a table part:
   // the workbook binds one (BindPart) before the first addition.
-  std::size_t Add(const RichString& text);
+  std::size_t Add(RichString text);
   // The same for a text without runs of its own.
   std::size_t AddPlain(std::u16string_view text);
   bool HasPart() const { return xml_ != nullptr; }

@@ -229,6 +229,8 @@ std::size_t Styles::WithFont(std::size_t xf, const FontProps& font) {
 }
 
 std::size_t Styles::WithSolidFill(std::size_t xf, Rgb rgb) {
+  const auto known = solidFillFormats_.find({xf, rgb});
+  if (known != solidFillFormats_.end()) return known->second;
   pugi::xml_document scratch;
   pugi::xml_node candidate = scratch.append_child(NameWithPrefixOf(root_, "fill").c_str());
   pugi::xml_node pattern = AppendElement(candidate, "patternFill");
@@ -239,7 +241,9 @@ std::size_t Styles::WithSolidFill(std::size_t xf, Rgb rgb) {
   if (id == fills_.size()) {
     fills_.push_back(Fill{"solid", ColorSpec::FromRgb(rgb), ColorSpec{ColorSpec::Kind::Indexed, 64, 0}, true});
   }
-  return WithCellFormat(xf, "fillId", id, "applyFill");
+  const std::size_t format = WithCellFormat(xf, "fillId", id, "applyFill");
+  solidFillFormats_.emplace(std::pair{xf, rgb}, format);
+  return format;
 }
 
 }  // namespace sheet

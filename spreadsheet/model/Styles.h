@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <pugixml.hpp>
@@ -92,6 +93,9 @@ class Styles {
   std::map<std::string, std::size_t> fontKeys_;
   std::map<std::string, std::size_t> fillKeys_;
   std::map<std::string, std::size_t> cellFormatKeys_;
+  // What WithSolidFill answered, by cell format and colour: a highlight is
+  // set once for every match of a cell.
+  std::map<std::pair<std::size_t, Rgb>, std::size_t> solidFillFormats_;
   bool keysIndexed_ = false;
   bool changed_ = false;
 };

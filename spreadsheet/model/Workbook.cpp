@@ -4,6 +4,7 @@
 
 #include "BlankWorkbook.h"
 #include "Cell.h"
+#include "EditableRuns.h"
 #include "ListColumns.h"
 #include "SharedStrings.h"
 #include "SpreadsheetError.h"
@@ -55,6 +56,13 @@ void SetAttribute(pugi::xml_node node, const char* name, const char* value) {
 }
 
 }  // namespace
+
+struct Workbook::OpenCellRuns {
+  Worksheet* worksheet;
+  CellPos pos;
+  EditableRuns runs;
+  bool styledAtLastChange = false;
+};
 
 Workbook::Workbook(std::shared_ptr<const std::string> bytes) {
   RequireZipPackage(*bytes);
@@ -208,12 +216,46 @@ void Workbook::RequireStringsPart() {
   strings_->BindPart(&xml);
 }
 
-std::size_t Workbook::AddString(const RichString& text) {
+EditableRuns* Workbook::OpenRuns(const Worksheet& worksheet, CellPos pos) {
+  if (!openRuns_ || openRuns_->worksheet != &worksheet || openRuns_->pos != pos) return nullptr;
+  return &openRuns_->runs;
+}
+
+EditableRuns& Workbook::OpenRunsOf(Worksheet& worksheet, CellPos pos, const RichString& text) {
+  StoreOpenRuns();
+  openRuns_ = std::make_unique<OpenCellRuns>(OpenCellRuns{&worksheet, pos, EditableRuns(text)});
+  return openRuns_->runs;
+}
+
+void Workbook::NoteOpenRunsChanged(bool cellStyled) {
+  if (openRuns_) openRuns_->styledAtLastChange = cellStyled;
+}
+
+// Taken out first: storing adds a string, which would store them again.  A
+// store that fails keeps them open.  A style the cell took after their last
+// change (a fill) stays after its type, where it stood when every change
+// stored the string.
+void Workbook::StoreOpenRuns() {
+  if (!openRuns_) return;
+  std::unique_ptr<OpenCellRuns> open = std::move(openRuns_);
+  try {
+    Cell cell(*this, *open->worksheet, open->pos);
+    cell.StoreString(open->runs.ToRichString());
+    if (!open->styledAtLastChange) cell.MoveStyleLast();
+  } catch (...) {
+    if (!openRuns_) openRuns_ = std::move(open);
+    throw;
+  }
+}
+
+std::size_t Workbook::AddString(RichString text) {
+  StoreOpenRuns();
   RequireStringsPart();
-  return strings_->Add(text);
+  return strings_->Add(std::move(text));
 }
 
 std::size_t Workbook::AddPlainString(std::u16string_view text) {
+  StoreOpenRuns();
   RequireStringsPart();
   return strings_->AddPlain(text);
 }
@@ -306,6 +348,7 @@ void Workbook::NameListColumnsAfterHeaders(Worksheet& worksheet) {
 }
 
 std::string Workbook::Save() {
+  StoreOpenRuns();
   CompactStrings();
   if (styles_->Changed()) RequireStylesPart();
   for (const Sheet& sheet : sheets_) {

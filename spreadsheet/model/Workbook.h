@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "CellRange.h"
 #include "RichText.h"
 
 namespace pugi {
@@ -18,6 +19,7 @@ class xml_node;
 
 namespace sheet {
 
+class EditableRuns;
 class Package;
 class Relationships;
 class SharedStrings;
@@ -48,11 +50,23 @@ class Workbook {
 
   bool Date1904() const { return date1904_; }
   const SharedStrings& Strings() const { return *strings_; }
-  std::size_t AddString(const RichString& text);
+  std::size_t AddString(RichString text);
   std::size_t AddPlainString(std::u16string_view text);
   Styles& StyleSheet() { return *styles_; }
   const Styles& StyleSheet() const { return *styles_; }
   Relationships& RelationshipsOf(const Worksheet& worksheet);
+
+  // The runs of the one cell whose characters' fonts are being changed,
+  // held open so that the cell's string is stored once, not at every
+  // change: until the string table gains a string, a cell is written or
+  // stores a string, or the workbook is saved (see CellFont).
+  EditableRuns* OpenRuns(const Worksheet& worksheet, CellPos pos);
+  // Stores the runs held open, then opens those of this cell's text.
+  EditableRuns& OpenRunsOf(Worksheet& worksheet, CellPos pos, const RichString& text);
+  // Stores the runs held open into their cell, if any.
+  void StoreOpenRuns();
+  // Their cell had a style of its own when they last changed.
+  void NoteOpenRunsChanged(bool cellStyled);
 
   // A cell of the worksheet changed; `formulaTouched` when it had or now
   // has a formula.
@@ -85,6 +99,8 @@ class Workbook {
   void MarkFullCalcOnLoad();
   void NameListColumnsAfterHeaders(Worksheet& worksheet);
 
+  struct OpenCellRuns;
+
   std::unique_ptr<Package> package_;
   std::string mainPart_;
   std::vector<Sheet> sheets_;
@@ -101,6 +117,7 @@ class Workbook {
   bool formulasChanged_ = false;
   bool calcFlagSet_ = false;
   std::string fullName_;
+  std::unique_ptr<OpenCellRuns> openRuns_;
 };
 
 }  // namespace sheet

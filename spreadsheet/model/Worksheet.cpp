@@ -51,6 +51,7 @@ Worksheet::Worksheet(pugi::xml_document& xml, std::string part, std::u16string n
     : root_(xml.document_element()), part_(std::move(part)), name_(std::move(name)),
       hidden_(hidden), view_(xml.document_element()) {
   if (!Is(root_, "worksheet")) BadSheet(part_, "has no worksheet element");
+  protectContents_ = BoolAttribute(Child(root_, "sheetProtection"), "sheet", false);
   CheckDimension();
   IndexCells(sharedStrings);
   IndexArrayMembers();
@@ -162,10 +163,6 @@ void Worksheet::IndexArrayMembers() {
       if (!arrayMembers_.emplace(pos, master).second) BadSheet(part_, "has array formulas that overlap");
     });
   }
-}
-
-bool Worksheet::ProtectContents() const {
-  return BoolAttribute(Child(root_, "sheetProtection"), "sheet", false);
 }
 
 void Worksheet::IndexedRow::InsertCell(std::size_t at, const IndexedCell& cell) {

@@ -44,7 +44,7 @@ class Worksheet {
   const std::string& Part() const { return part_; }
   const std::u16string& Name() const { return name_; }
   bool Hidden() const { return hidden_; }
-  bool ProtectContents() const;
+  bool ProtectContents() const { return protectContents_; }
 
   pugi::xml_node FindCell(CellPos pos) const;
   // The cell's element, created (with the style its row or column gives new
@@ -164,6 +164,8 @@ class Worksheet {
   std::string part_;
   std::u16string name_;
   bool hidden_;
+  // The application never protects or unprotects a sheet.
+  bool protectContents_ = false;
   std::vector<IndexedRow> rows_;
   std::map<int, SharedFormula> sharedFormulas_;
   // Array formulas of more than one cell by their first cell, and the cells

@@ -77,8 +77,18 @@ pugi::xml_node NextSibling(const pugi::xml_node& node, std::string_view localNam
   return {};
 }
 
+// Rich text writes many small elements: their names are put together
+// without a string of their own.
 pugi::xml_node AppendElement(pugi::xml_node parent, std::string_view localName) {
-  return parent.append_child(NameWithPrefixOf(parent, localName).c_str());
+  const std::string_view prefix = PrefixOf(parent.name());
+  char name[96];
+  if (prefix.size() + localName.size() >= sizeof name) {
+    return parent.append_child(NameWithPrefixOf(parent, localName).c_str());
+  }
+  prefix.copy(name, prefix.size());
+  localName.copy(name + prefix.size(), localName.size());
+  name[prefix.size() + localName.size()] = '\0';
+  return parent.append_child(name);
 }
 
 pugi::xml_node InsertElementInOrder(pugi::xml_node parent, std::string_view localName,

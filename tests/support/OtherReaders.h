@@ -68,4 +68,10 @@ inline std::vector<std::string> LibreOfficeFacts(const std::string& path) {
   return ScriptLines(SpreadsheetFixtureScript("inspect_libreoffice.py"), path);
 }
 
+// The text runs of every string cell as the package's XML states them
+// (list_runs.py): for cells of more runs than LibreOffice keeps apart.
+inline std::vector<std::string> ListedRuns(const std::string& path) {
+  return ScriptLines(SpreadsheetFixtureScript("list_runs.py"), path);
+}
+
 }  // namespace fixtures
