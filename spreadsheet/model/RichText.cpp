@@ -46,32 +46,32 @@ namespace {
 // Each run of a string item: its text element and its properties (none for
 // a plain text).  Phonetic runs are not part of the text.
 template <typename Visit>
-void ForEachRun(const pugi::xml_node& item, Visit visit) {
+void ForEachRun(const pugi::xml_node& item, const NamespaceScope& scope, Visit visit) {
   for (const pugi::xml_node& child : item.children()) {
-    if (Is(child, "t")) {
+    if (scope.Is(child, "t")) {
       visit(child, pugi::xml_node{});
-    } else if (Is(child, "r")) {
-      visit(Child(child, "t"), Child(child, "rPr"));
+    } else if (scope.Is(child, "r")) {
+      visit(scope.Child(child, "t"), scope.Child(child, "rPr"));
     }
   }
 }
 
 }  // namespace
 
-RichString ReadRichString(const pugi::xml_node& item) {
+RichString ReadRichString(const pugi::xml_node& item, const NamespaceScope& scope) {
   RichString text;
-  ForEachRun(item, [&](const pugi::xml_node& t, const pugi::xml_node& properties) {
+  ForEachRun(item, scope, [&](const pugi::xml_node& t, const pugi::xml_node& properties) {
     TextRun run{TextOf(t), std::nullopt};
-    if (properties) run.font = ReadFont(properties);
+    if (properties) run.font = ReadFont(properties, scope);
     text.runs.push_back(std::move(run));
   });
   if (text.runs.empty()) text.runs.emplace_back();
   return text;
 }
 
-std::u16string ReadText(const pugi::xml_node& item) {
+std::u16string ReadText(const pugi::xml_node& item, const NamespaceScope& scope) {
   std::u16string text;
-  ForEachRun(item, [&](const pugi::xml_node& t, const pugi::xml_node&) {
+  ForEachRun(item, scope, [&](const pugi::xml_node& t, const pugi::xml_node&) {
     if (text.empty()) {
       text = TextOf(t);
     } else {

@@ -10,6 +10,7 @@
 #include <pugixml.hpp>
 
 #include "FontProps.h"
+#include "package/NamespaceScope.h"
 
 namespace sheet {
 
@@ -34,9 +35,12 @@ struct RichString {
 
 // Reads a string item (<si>) or an inline string (<is>): its text, or its
 // runs; phonetic runs are not part of the text.
-RichString ReadRichString(const pugi::xml_node& item);
+// `scope` holds the item.
+RichString ReadRichString(const pugi::xml_node& item,
+                          const NamespaceScope& scope = NamespaceScope::ElementByElement());
 // Its text alone, for readers that need no runs.
-std::u16string ReadText(const pugi::xml_node& item);
+std::u16string ReadText(const pugi::xml_node& item,
+                        const NamespaceScope& scope = NamespaceScope::ElementByElement());
 // Writes the children of a string item or inline string (the element is
 // expected empty).
 void WriteRichString(pugi::xml_node item, const RichString& text);

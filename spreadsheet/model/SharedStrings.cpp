@@ -20,8 +20,9 @@ std::u16string_view SharedStrings::PlainEqual::TextOf(std::size_t index) const {
 SharedStrings::SharedStrings(pugi::xml_document* xml)
     : xml_(xml), plainIndex_(0, PlainHash{&strings_}, PlainEqual{&strings_}) {
   if (!xml_) return;
-  for (pugi::xml_node item = Child(Root(), "si"); item; item = NextSibling(item, "si")) {
-    strings_.push_back(ReadRichString(item));
+  scope_ = NamespaceScope(Root());
+  for (pugi::xml_node item = scope_.Child(Root(), "si"); item; item = scope_.NextSibling(item, "si")) {
+    strings_.push_back(ReadRichString(item, scope_));
     items_.push_back(item);
   }
   originalCount_ = strings_.size();

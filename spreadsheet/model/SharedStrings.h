@@ -13,6 +13,7 @@
 #include <pugixml.hpp>
 
 #include "RichText.h"
+#include "package/NamespaceScope.h"
 
 namespace sheet {
 
@@ -71,6 +72,7 @@ class SharedStrings {
   std::size_t Append(RichString text);
 
   pugi::xml_document* xml_;
+  NamespaceScope scope_;
   std::vector<RichString> strings_;
   std::vector<pugi::xml_node> items_;
   // Built on the first addition: most workbooks only read their strings.

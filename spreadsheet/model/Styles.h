@@ -59,6 +59,7 @@ class Styles {
     std::size_t fillId = 0;
   };
 
+  void RefuseAlternativeEntries() const;
   void ReadNumberFormats();
   void ReadPalette();
   void ReadFonts();
@@ -74,11 +75,12 @@ class Styles {
 
   const CellFormat& FormatOf(std::size_t xf) const;
   NumberFormatTraits TraitsOf(std::size_t xf) const;
-  std::size_t Intern(const char* group, pugi::xml_node candidate,
+  pugi::xml_node Group(const char* group);
+  std::size_t Intern(const char* group, const char* item, pugi::xml_node candidate,
                      std::map<std::string, std::size_t>& keys);
   std::size_t WithCellFormat(std::size_t xf, const char* idAttribute, std::size_t id,
                              const char* applyAttribute);
-  void IndexKeys(const char* group, std::map<std::string, std::size_t>& keys);
+  void IndexKeys(const char* group, const char* item, std::map<std::string, std::size_t>& keys);
 
   pugi::xml_node root_;
   Palette palette_;

@@ -20,6 +20,7 @@ class xml_node;
 namespace sheet {
 
 class EditableRuns;
+class PartRoles;
 class Package;
 class Relationships;
 class SharedStrings;
@@ -89,7 +90,7 @@ class Workbook {
   void ReadMainPart();
   void ReadStyles();
   void ReadSharedStrings();
-  void ReadSheets();
+  void ReadSheets(PartRoles& roles);
   pugi::xml_node Root() const;
   pugi::xml_node RequireBookView();
   void RequireStringsPart();

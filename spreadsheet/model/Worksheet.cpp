@@ -73,13 +73,17 @@ void Worksheet::CheckDimension() const {
 }
 
 pugi::xml_node Worksheet::SheetData() {
-  return RequireChildInOrder(root_, "sheetData", kWorksheetOrder);
+  if (pugi::xml_node data = Child(root_, "sheetData")) return data;
+  pugi::xml_node data = InsertElementInOrder(root_, "sheetData", kWorksheetOrder);
+  cellScope_ = NamespaceScope(data);
+  return data;
 }
 
 void Worksheet::IndexCells(std::size_t sharedStrings) {
   const pugi::xml_node data = Child(root_, "sheetData");
+  cellScope_ = NamespaceScope(data);
   int previous = 0;
-  for (pugi::xml_node row = Child(data, "row"); row; row = NextSibling(row, "row")) {
+  for (pugi::xml_node row = cellScope_.Child(data, "row"); row; row = cellScope_.NextSibling(row, "row")) {
     const int number = RowNumberOf(row, previous + 1);
     if (number < 1) {
       BadSheet(part_, "has a row number (\"" + std::string(row.attribute("r").value()) +
@@ -96,7 +100,7 @@ void Worksheet::IndexCells(std::size_t sharedStrings) {
 // the cell fail; the file is refused at once instead.
 void Worksheet::CheckStringIndex(CellPos pos, const pugi::xml_node& cell, std::size_t sharedStrings) {
   if (std::string_view(cell.attribute("t").value()) != "s") return;
-  const pugi::xml_node value = Child(cell, "v");
+  const pugi::xml_node value = cellScope_.Child(cell, "v");
   if (value) ++loadedStringReferences_;
   if (value && value.text().as_ullong(~0ull) >= sharedStrings) {
     Fail("The file is not a valid workbook: the cell " + CellPosText(pos) + " of \"" + part_ +
@@ -107,7 +111,7 @@ void Worksheet::CheckStringIndex(CellPos pos, const pugi::xml_node& cell, std::s
 void Worksheet::IndexRow(pugi::xml_node row, int number, std::size_t sharedStrings) {
   IndexedRow indexed{number, row, {}, {}};
   int previous = 0;
-  for (pugi::xml_node cell = Child(row, "c"); cell; cell = NextSibling(cell, "c")) {
+  for (pugi::xml_node cell = cellScope_.Child(row, "c"); cell; cell = cellScope_.NextSibling(cell, "c")) {
     CellPos pos{number, previous + 1};
     if (const pugi::xml_attribute r = cell.attribute("r")) {
       const auto parsed = ParseCellPos(r.value());
@@ -119,7 +123,7 @@ void Worksheet::IndexRow(pugi::xml_node row, int number, std::size_t sharedStrin
     }
     if (!InGrid(pos)) BadSheet(part_, "has a cell outside the grid");
     if (pos.column <= previous) BadSheet(part_, "has its cells out of order in row " + std::to_string(number));
-    if (const pugi::xml_node formula = Child(cell, "f")) NoteFormula(pos, formula);
+    if (const pugi::xml_node formula = cellScope_.Child(cell, "f")) NoteFormula(pos, formula);
     CheckStringIndex(pos, cell, sharedStrings);
     indexed.InsertCell(indexed.cells.size(), IndexedCell{pos.column, searchTexts_.AddSlot(), cell});
     previous = pos.column;
@@ -247,9 +251,9 @@ pugi::xml_node Worksheet::RequireCell(CellPos pos) {
   return node;
 }
 
-bool Worksheet::HasContent(const pugi::xml_node& cell) {
+bool Worksheet::HasContent(const pugi::xml_node& cell) const {
   for (pugi::xml_node child = cell.first_child(); child; child = child.next_sibling()) {
-    if (Is(child, "v") || Is(child, "f") || Is(child, "is")) return true;
+    if (cellScope_.Is(child, "v") || cellScope_.Is(child, "f") || cellScope_.Is(child, "is")) return true;
   }
   return false;
 }
@@ -270,7 +274,7 @@ std::optional<CellPos> Worksheet::PositionAt(IndexPlace& place) const {
 }
 
 const Worksheet::SharedFormula* Worksheet::SharedFormulaOf(const pugi::xml_node& cell) const {
-  const pugi::xml_node formula = Child(cell, "f");
+  const pugi::xml_node formula = cellScope_.Child(cell, "f");
   if (std::string_view(formula.attribute("t").value()) != "shared") return nullptr;
   const auto found = sharedFormulas_.find(formula.attribute("si").as_int(-1));
   if (found == sharedFormulas_.end() || found->second.formula.empty()) return nullptr;
@@ -278,7 +282,7 @@ const Worksheet::SharedFormula* Worksheet::SharedFormulaOf(const pugi::xml_node&
 }
 
 void Worksheet::ExpandSharedFormula(const pugi::xml_node& cell) {
-  const pugi::xml_node formula = Child(cell, "f");
+  const pugi::xml_node formula = cellScope_.Child(cell, "f");
   if (std::string_view(formula.attribute("t").value()) != "shared") return;
   const auto group = sharedFormulas_.find(formula.attribute("si").as_int(-1));
   if (group == sharedFormulas_.end()) return;
@@ -291,7 +295,7 @@ void Worksheet::ExpandSharedFormula(const pugi::xml_node& cell) {
   }
   for (const CellPos& member : shared.members) {
     ForgetSearchTexts(member);
-    pugi::xml_node memberFormula = Child(FindCell(member), "f");
+    pugi::xml_node memberFormula = cellScope_.Child(FindCell(member), "f");
     if (!shared.formula.empty()) {
       const std::u16string own =
           ShiftA1Formula(u"=" + shared.formula, member.row - shared.master.row,

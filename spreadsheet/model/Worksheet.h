@@ -19,6 +19,7 @@
 #include "SearchMemo.h"
 #include "SearchTexts.h"
 #include "SheetView.h"
+#include "package/NamespaceScope.h"
 #include "text/UnitSignature.h"
 
 namespace sheet {
@@ -50,7 +51,9 @@ class Worksheet {
   // The cell's element, created (with the style its row or column gives new
   // cells) when it is missing.
   pugi::xml_node RequireCell(CellPos pos);
-  static bool HasContent(const pugi::xml_node& cell);
+  bool HasContent(const pugi::xml_node& cell) const;
+  // The namespaces of the sheet's rows and cells (its sheetData).
+  const NamespaceScope& Scope() const { return cellScope_; }
 
   // The first cell with content, in row order from the one after `after`
   // and wrapping to the top, whose text of the search's kind `matches` (a
@@ -161,6 +164,7 @@ class Worksheet {
   std::optional<std::string> StyleForNewCell(const IndexedRow& row, int column) const;
 
   pugi::xml_node root_;
+  NamespaceScope cellScope_;
   std::string part_;
   std::u16string name_;
   bool hidden_;
