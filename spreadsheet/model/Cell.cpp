@@ -320,13 +320,16 @@ std::optional<RichString> Cell::StringContent() const {
 void Cell::StoreString(RichString text) {
   workbook_.StoreOpenRuns();
   pugi::xml_node node = NodeToChange();
+  const NamespaceScope& scope = worksheet_.Scope();
   if (TypeOf(node) == "inlineStr") {
-    pugi::xml_node is = worksheet_.Scope().Child(node, "is");
-    while (is.first_child()) is.remove_child(is.first_child());
-    WriteRichString(is, text);
+    RewriteRuns(scope.Child(node, "is"), text, scope);
   } else {
+    const pugi::xml_node old = scope.Child(node, "v");
+    const bool shared = old && TypeOf(node) == "s";
+    const std::size_t oldIndex = static_cast<std::size_t>(old.text().as_ullong());
     const std::size_t index = workbook_.AddString(std::move(text));
-    RemoveContent(node, worksheet_.Scope());
+    if (shared) workbook_.KeepStringChildren(oldIndex, index);
+    RemoveContent(node, scope);
     node.append_attribute("t") = "s";
     AddContentElement(node, "v").text().set(static_cast<unsigned long long>(index));
   }

@@ -1,5 +1,8 @@
 #include "RichText.h"
 
+#include <vector>
+
+#include "SpreadsheetError.h"
 #include "StringEscapes.h"
 #include "package/XmlNodes.h"
 
@@ -8,6 +11,14 @@ namespace sheet {
 namespace {
 
 std::u16string TextOf(const pugi::xml_node& t) { return FromXmlText(t.child_value()); }
+
+bool IsTextOrRun(const pugi::xml_node& child, const NamespaceScope& scope) {
+  return scope.Is(child, "t") || scope.Is(child, "r");
+}
+
+[[noreturn]] void Unwritable(const std::string& where, const std::string& why) {
+  Fail("The file is not a valid workbook: " + where + " " + why);
+}
 
 void WriteTextElement(pugi::xml_node parent, std::u16string_view text) {
   pugi::xml_node t = AppendElement(parent, "t");
@@ -102,6 +113,42 @@ void WriteRichString(pugi::xml_node item, const RichString& text) {
       }
     }
     WriteTextElement(r, run.text);
+  }
+}
+
+void KeepOtherChildren(const pugi::xml_node& from, pugi::xml_node to, const NamespaceScope& scope) {
+  for (const pugi::xml_node& child : from.children()) {
+    if (child.type() == pugi::node_element && !IsTextOrRun(child, scope)) to.append_copy(child);
+  }
+}
+
+void RewriteRuns(pugi::xml_node item, const RichString& text, const NamespaceScope& scope) {
+  std::vector<pugi::xml_node> kept;
+  for (pugi::xml_node child = item.first_child(); child;) {
+    const pugi::xml_node next = child.next_sibling();
+    if (child.type() == pugi::node_element && !IsTextOrRun(child, scope)) {
+      kept.push_back(child);
+    } else {
+      item.remove_child(child);
+    }
+    child = next;
+  }
+  WriteRichString(item, text);
+  for (const pugi::xml_node& child : kept) item.append_move(child);
+}
+
+void CheckStringItem(const pugi::xml_node& item, const NamespaceScope& scope, const std::string& where) {
+  for (const pugi::xml_node& child : item.children()) {
+    if (scope.Is(child, "AlternateContent", Namespace::MarkupCompatibility)) {
+      Unwritable(where, "holds alternative content, which readers take for different texts");
+    }
+    if (!scope.Is(child, "r")) continue;
+    for (const pugi::xml_node& part : child.children()) {
+      if (part.type() == pugi::node_element && !scope.Is(part, "rPr") && !scope.Is(part, "t")) {
+        Unwritable(where, "has a text run holding the element \"" + std::string(part.name()) +
+                              "\", which no run holds beside its properties and text");
+      }
+    }
   }
 }
 

@@ -35,6 +35,9 @@ class SharedStrings {
   // The same for a text without runs of its own.
   std::size_t AddPlain(std::u16string_view text);
   bool HasPart() const { return xml_ != nullptr; }
+  // An entry appended as the new runs of entry `from` keeps what `from`
+  // holds beside its runs (see KeepOtherChildren).
+  void KeepOtherChildren(std::size_t from, std::size_t to);
   void BindPart(pugi::xml_document* xml);
 
   // Whether entries were appended since the file was read.

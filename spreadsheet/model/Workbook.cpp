@@ -259,6 +259,8 @@ std::size_t Workbook::AddString(RichString text) {
   return strings_->Add(std::move(text));
 }
 
+void Workbook::KeepStringChildren(std::size_t from, std::size_t to) { strings_->KeepOtherChildren(from, to); }
+
 std::size_t Workbook::AddPlainString(std::u16string_view text) {
   StoreOpenRuns();
   RequireStringsPart();

@@ -53,6 +53,8 @@ class Workbook {
   const SharedStrings& Strings() const { return *strings_; }
   std::size_t AddString(RichString text);
   std::size_t AddPlainString(std::u16string_view text);
+  // See SharedStrings::KeepOtherChildren.
+  void KeepStringChildren(std::size_t from, std::size_t to);
   Styles& StyleSheet() { return *styles_; }
   const Styles& StyleSheet() const { return *styles_; }
   Relationships& RelationshipsOf(const Worksheet& worksheet);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "RichText.h"
 #include "SheetSchema.h"
 #include "SpreadsheetError.h"
 #include "package/PackageLimits.h"
@@ -125,6 +126,9 @@ void Worksheet::IndexRow(pugi::xml_node row, int number, std::size_t sharedStrin
     if (pos.column <= previous) BadSheet(part_, "has its cells out of order in row " + std::to_string(number));
     if (const pugi::xml_node formula = cellScope_.Child(cell, "f")) NoteFormula(pos, formula);
     CheckStringIndex(pos, cell, sharedStrings);
+    if (std::string_view(cell.attribute("t").value()) == "inlineStr") {
+      CheckStringItem(cellScope_.Child(cell, "is"), cellScope_, "the cell " + CellPosText(pos) + " of \"" + part_ + "\"");
+    }
     indexed.InsertCell(indexed.cells.size(), IndexedCell{pos.column, searchTexts_.AddSlot(), cell});
     previous = pos.column;
   }
