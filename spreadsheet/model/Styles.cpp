@@ -116,11 +116,19 @@ void Styles::ReadFills() {
   }
 }
 
+// A format that refers past the fonts or fills reads as the first of them
+// until an entry is appended there, and then as that entry: the file is
+// refused rather than read one way and written another.
 void Styles::ReadCellFormats() {
   const pugi::xml_node group = Child(root_, "cellXfs");
   for (pugi::xml_node xf = Child(group, "xf"); xf; xf = NextSibling(xf, "xf")) {
-    cellFormats_.push_back(
-        CellFormat{xf.attribute("numFmtId").as_int(0), Index(xf, "fontId"), Index(xf, "fillId")});
+    const CellFormat format{xf.attribute("numFmtId").as_int(0), Index(xf, "fontId"), Index(xf, "fillId")};
+    if (format.fontId >= std::max<std::size_t>(fonts_.size(), 1) ||
+        format.fillId >= std::max<std::size_t>(fills_.size(), 1)) {
+      Fail("The file is not a valid workbook: the cell format " + std::to_string(cellFormats_.size()) +
+           " of its styles refers to a font or fill that does not exist");
+    }
+    cellFormats_.push_back(format);
     cellFormatNodes_.push_back(xf);
   }
 }
@@ -206,18 +214,30 @@ std::size_t Styles::Intern(const char* group, const char* item, pugi::xml_node c
   return index;
 }
 
+pugi::xml_node Styles::DefaultCellFormat(pugi::xml_document& scratch) {
+  pugi::xml_node candidate = scratch.append_child(NameWithPrefixOf(Group("cellXfs"), "xf").c_str());
+  for (const char* name : {"numFmtId", "fontId", "fillId", "borderId", "xfId"}) {
+    candidate.append_attribute(name) = 0;
+  }
+  return candidate;
+}
+
+// Cells without a format read as the default one; a list that holds none
+// gets it first, so that they keep reading so once formats are appended.
+void Styles::RequireDefaultCellFormat() {
+  if (!cellFormats_.empty()) return;
+  pugi::xml_document scratch;
+  Intern("cellXfs", "xf", DefaultCellFormat(scratch), cellFormatKeys_);
+  cellFormats_.push_back(CellFormat{});
+  cellFormatNodes_.push_back(Child(root_, "cellXfs").last_child());
+}
+
 std::size_t Styles::WithCellFormat(std::size_t xf, const char* idAttribute, std::size_t id,
                                    const char* applyAttribute) {
+  RequireDefaultCellFormat();
   pugi::xml_document scratch;
-  pugi::xml_node candidate;
-  if (xf < cellFormatNodes_.size()) {
-    candidate = scratch.append_copy(cellFormatNodes_[xf]);
-  } else {
-    candidate = scratch.append_child(NameWithPrefixOf(Group("cellXfs"), "xf").c_str());
-    for (const char* name : {"numFmtId", "fontId", "fillId", "borderId", "xfId"}) {
-      candidate.append_attribute(name) = 0;
-    }
-  }
+  pugi::xml_node candidate =
+      xf < cellFormatNodes_.size() ? scratch.append_copy(cellFormatNodes_[xf]) : DefaultCellFormat(scratch);
   auto set = [&](const char* name, const char* value) {
     pugi::xml_attribute attribute = candidate.attribute(name);
     if (!attribute) attribute = candidate.append_attribute(name);

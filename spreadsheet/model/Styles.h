@@ -6,6 +6,7 @@
 // left as they are.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <map>
 #include <optional>
@@ -45,6 +46,9 @@ class Styles {
   std::size_t WithSolidFill(std::size_t xf, Rgb rgb);
 
   bool Changed() const { return changed_; }
+  // The cell formats a cell may refer to (a list without any stands for
+  // the default one).
+  std::size_t CellFormatCount() const { return std::max<std::size_t>(cellFormats_.size(), 1); }
 
  private:
   struct Fill {
@@ -78,6 +82,8 @@ class Styles {
   pugi::xml_node Group(const char* group);
   std::size_t Intern(const char* group, const char* item, pugi::xml_node candidate,
                      std::map<std::string, std::size_t>& keys);
+  pugi::xml_node DefaultCellFormat(pugi::xml_document& scratch);
+  void RequireDefaultCellFormat();
   std::size_t WithCellFormat(std::size_t xf, const char* idAttribute, std::size_t id,
                              const char* applyAttribute);
   void IndexKeys(const char* group, const char* item, std::map<std::string, std::size_t>& keys);

@@ -146,7 +146,7 @@ void Workbook::ReadSheets(PartRoles& roles) {
       const std::string_view state = entry.attribute("state").value();
       sheet.worksheet = std::make_unique<Worksheet>(package_->Xml(part), package_->StoredName(part),
                                                     sheet.name, !state.empty() && state != "visible",
-                                                    strings_->Count());
+                                                    strings_->Count(), styles_->CellFormatCount());
       hasFormulas_ = hasFormulas_ || sheet.worksheet->HasFormulas();
     }
     sheets_.push_back(std::move(sheet));

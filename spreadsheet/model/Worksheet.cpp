@@ -48,12 +48,13 @@ int RowNumberOf(const pugi::xml_node& row, int implied) {
 }  // namespace
 
 Worksheet::Worksheet(pugi::xml_document& xml, std::string part, std::u16string name, bool hidden,
-                     std::size_t sharedStrings)
+                     std::size_t sharedStrings, std::size_t cellFormats)
     : root_(xml.document_element()), part_(std::move(part)), name_(std::move(name)),
-      hidden_(hidden), view_(xml.document_element()) {
+      hidden_(hidden), view_(xml.document_element()), cellFormats_(cellFormats) {
   if (!Is(root_, "worksheet")) BadSheet(part_, "has no worksheet element");
   protectContents_ = BoolAttribute(Child(root_, "sheetProtection"), "sheet", false);
   CheckDimension();
+  CheckColumnStyles();
   IndexCells(sharedStrings);
   IndexArrayMembers();
   const pugi::xml_node links = Child(root_, "hyperlinks");
@@ -97,6 +98,23 @@ void Worksheet::IndexCells(std::size_t sharedStrings) {
   }
 }
 
+// A format index past the workbook's cell formats reads as the first one
+// until a format is appended there, and then as that one: a cell would
+// change its look when another cell is formatted.  Excel calls such a file
+// damaged; it is refused at open.
+void Worksheet::CheckStyleIndex(const pugi::xml_attribute& style, const std::string& holder) const {
+  if (style && style.as_uint(0) >= cellFormats_) {
+    BadSheet(part_, "gives " + holder + " a cell format that does not exist (" + style.value() + ")");
+  }
+}
+
+void Worksheet::CheckColumnStyles() const {
+  const pugi::xml_node columns = Child(root_, "cols");
+  for (pugi::xml_node col = Child(columns, "col"); col; col = NextSibling(col, "col")) {
+    CheckStyleIndex(col.attribute("style"), "the columns from " + std::string(col.attribute("min").value()));
+  }
+}
+
 // A shared string index beyond the table would make every later read of
 // the cell fail; the file is refused at once instead.
 void Worksheet::CheckStringIndex(CellPos pos, const pugi::xml_node& cell, std::size_t sharedStrings) {
@@ -111,6 +129,7 @@ void Worksheet::CheckStringIndex(CellPos pos, const pugi::xml_node& cell, std::s
 
 void Worksheet::IndexRow(pugi::xml_node row, int number, std::size_t sharedStrings) {
   IndexedRow indexed{number, row, {}, {}};
+  CheckStyleIndex(row.attribute("s"), "the row " + std::to_string(number));
   int previous = 0;
   for (pugi::xml_node cell = cellScope_.Child(row, "c"); cell; cell = cellScope_.NextSibling(cell, "c")) {
     CellPos pos{number, previous + 1};
@@ -126,6 +145,7 @@ void Worksheet::IndexRow(pugi::xml_node row, int number, std::size_t sharedStrin
     if (pos.column <= previous) BadSheet(part_, "has its cells out of order in row " + std::to_string(number));
     if (const pugi::xml_node formula = cellScope_.Child(cell, "f")) NoteFormula(pos, formula);
     CheckStringIndex(pos, cell, sharedStrings);
+    CheckStyleIndex(cell.attribute("s"), "the cell " + CellPosText(pos));
     if (std::string_view(cell.attribute("t").value()) == "inlineStr") {
       CheckStringItem(cellScope_.Child(cell, "is"), cellScope_, "the cell " + CellPosText(pos) + " of \"" + part_ + "\"");
     }

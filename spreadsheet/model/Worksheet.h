@@ -38,9 +38,10 @@ class Worksheet {
 
   // Raises an automation error for cells outside the grid, rows or cells
   // out of order, dimensions beyond the grid, and shared string indexes
-  // beyond the table's `sharedStrings` entries.
+  // beyond the table's `sharedStrings` entries, and cell, row and column
+  // formats beyond the workbook's `cellFormats`.
   Worksheet(pugi::xml_document& xml, std::string part, std::u16string name, bool hidden,
-            std::size_t sharedStrings);
+            std::size_t sharedStrings, std::size_t cellFormats);
 
   const std::string& Part() const { return part_; }
   const std::u16string& Name() const { return name_; }
@@ -154,6 +155,8 @@ class Worksheet {
                                      const Matches& matches) const;
   void IndexCells(std::size_t sharedStrings);
   void IndexRow(pugi::xml_node row, int number, std::size_t sharedStrings);
+  void CheckStyleIndex(const pugi::xml_attribute& style, const std::string& holder) const;
+  void CheckColumnStyles() const;
   void CheckStringIndex(CellPos pos, const pugi::xml_node& cell, std::size_t sharedStrings);
   void NoteFormula(CellPos pos, const pugi::xml_node& formula);
   void IndexArrayMembers();
@@ -181,6 +184,7 @@ class Worksheet {
   SearchTexts searchTexts_;
   SearchMemo searchMemo_;
   SheetView view_;
+  std::size_t cellFormats_ = 1;  // the workbook's, which every format index stays below
   std::size_t loadedStringReferences_ = 0;
   bool hasFormulas_ = false;
   bool contentChanged_ = false;

@@ -72,6 +72,14 @@ INSTANTIATE_TEST_SUITE_P(
         BadFile{"bad_rows_order.xlsx", "out of order"},
         BadFile{"bad_string_index.xlsx", "shared string that does not exist"},
         BadFile{"bad_overlapping_arrays.xlsx", "array formulas that overlap"},
+        // A format index past the list would read as one format and be
+        // written as another once formats are appended.
+        BadFile{"bad_style_index.xlsx", "gives the cell B1 a cell format that does not exist (4)"},
+        BadFile{"bad_style_index_no_styles.xlsx", "gives the cell B1 a cell format that does not exist (1)"},
+        BadFile{"bad_row_style_index.xlsx", "gives the row 1 a cell format that does not exist (9)"},
+        BadFile{"bad_column_style_index.xlsx", "gives the columns from 1 a cell format that does not exist (12)"},
+        BadFile{"bad_format_fill_index.xlsx", "the cell format 1 of its styles refers to a font or fill"},
+        BadFile{"bad_format_font_index.xlsx", "the cell format 1 of its styles refers to a font or fill"},
         // A save writes into parts by the role their relationships give them.
         BadFile{"bad_styles_target_main.xlsx", "is a styles relationship, but its target \"xl/workbook.xml\""},
         BadFile{"bad_styles_wrong_type.xlsx", "reaches the styles part \"xl/styles.xml\""},

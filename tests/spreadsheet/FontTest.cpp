@@ -213,6 +213,28 @@ TEST(FontWriteTest, CharactersNeverCutACharacterInTwo) {
   EXPECT_TRUE(test::HasLine(test::OpenpyxlFacts(saved), "cell Values!A40 s '" + test::Utf8(text) + "'"));
 }
 
+// Cells without a format stand for the first one; in a list that holds
+// none, the first appended format must not become theirs.
+TEST(FontWriteTest, AFormatAddedToAnEmptyListLeavesUnformattedCellsAlone) {
+  fixtures::TempFolder folder;
+  ole::Variant workbook = OpenWorkbook(Fixture("no_cell_formats.xlsx"));
+  CellAt(workbook, 1, 1, 1).Get("Interior").Put("Color", Color(255, 0, 0));
+  CellAt(workbook, 1, 1, 1).Get("Font").Put("Bold", ole::Variant(true));
+  EXPECT_TRUE(CellAt(workbook, 1, 1, 2).Get("Interior").Get("Color") == ole::Variant(16777215.0));
+  EXPECT_TRUE(CellAt(workbook, 1, 1, 2).Get("Font").Get("Bold") == ole::Variant(false));
+
+  const std::string saved = folder / "formats.xlsx";
+  workbook.Call("SaveCopyAs", {ole::Variant::FromAnsi(saved)});
+  const ole::Variant again = OpenWorkbook(saved);
+  EXPECT_TRUE(CellAt(again, 1, 1, 1).Get("Interior").Get("Color") == Color(255, 0, 0));
+  EXPECT_TRUE(CellAt(again, 1, 1, 1).Get("Font").Get("Bold") == ole::Variant(true));
+  EXPECT_TRUE(CellAt(again, 1, 1, 2).Get("Interior").Get("Color") == ole::Variant(16777215.0));
+  EXPECT_TRUE(CellAt(again, 1, 1, 2).Get("Font").Get("Bold") == ole::Variant(false));
+  const auto facts = test::OpenpyxlFacts(saved);
+  EXPECT_TRUE(test::HasLine(facts, "fill Sheet1!A1 rgb:FFFF0000"));
+  EXPECT_TRUE(test::LinesStartingWith(facts, "fill Sheet1!B1").empty());
+}
+
 TEST(FontWriteTest, WholeCellFormatsAreAppendedNotEditedInPlace) {
   fixtures::TempFolder folder;
   ole::Variant workbook = OpenWorkbook(Fixture("values.xlsx"));
