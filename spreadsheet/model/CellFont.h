@@ -22,7 +22,7 @@ struct CharacterSpan {
 };
 
 // The font that a run of a cell's rich text shows in, over the cell's font.
-FontProps RunFont(const TextRun& run, const FontProps& cellFont);
+FontProps RunFont(const std::optional<FontProps>& runFont, const FontProps& cellFont);
 
 // The font of every non-empty run the span covers (the whole cell when
 // there is no span), each with the cell's font beneath it.  Properties that

@@ -4,7 +4,9 @@
 
 #include "BlankWorkbook.h"
 #include "Cell.h"
+#include "EditableRuns.h"
 #include "ListColumns.h"
+#include "PartRoles.h"
 #include "SharedStrings.h"
 #include "SpreadsheetError.h"
 #include "Styles.h"
@@ -56,19 +58,29 @@ void SetAttribute(pugi::xml_node node, const char* name, const char* value) {
 
 }  // namespace
 
+struct Workbook::OpenCellRuns {
+  Worksheet* worksheet;
+  CellPos pos;
+  EditableRuns runs;
+  bool styledAtLastChange = false;
+};
+
 Workbook::Workbook(std::shared_ptr<const std::string> bytes) {
   RequireZipPackage(*bytes);
   package_ = std::make_unique<Package>(std::move(bytes));
   ReadMainPart();
+  PartRoles roles(*package_, mainPart_);
   ReadStyles();
   ReadSharedStrings();
-  ReadSheets();
+  ReadSheets(roles);
 }
 
 Workbook::~Workbook() = default;
 
 std::unique_ptr<Workbook> Workbook::CreateBlank() {
-  return std::make_unique<Workbook>(std::make_shared<const std::string>(BlankWorkbookPackage()));
+  auto workbook = std::make_unique<Workbook>(std::make_shared<const std::string>(BlankWorkbookPackage()));
+  workbook->storedFormat_.reset();
+  return workbook;
 }
 
 pugi::xml_node Workbook::Root() const { return package_->Xml(mainPart_).document_element(); }
@@ -96,14 +108,14 @@ void Workbook::ReadStyles() {
     if (package_->Has(part)) ReadThemeColors(package_->Xml(part), palette);
   }
   pugi::xml_document* xml = nullptr;
+  // A styles relationship to a missing part keeps its place: the part is
+  // made there when the workbook first needs it.
   if (const auto styles = relationships.FirstOfKind("styles")) {
     stylesPart_ = relationships.PartOf(*styles);
     if (package_->Has(stylesPart_)) xml = &package_->Xml(stylesPart_);
   }
   if (!xml) {
-    stylesPart_.clear();
-    const std::string ns = Root().attribute("xmlns").value();
-    defaultStyles_ = ParseXml(DefaultStylesXml(ns), "styles");
+    defaultStyles_ = ParseXml(DefaultStylesXml(std::string(NamespaceUriOf(Root()))), "styles");
     xml = defaultStyles_.get();
   }
   styles_ = std::make_unique<Styles>(*xml, std::move(palette));
@@ -113,16 +125,13 @@ void Workbook::ReadSharedStrings() {
   Relationships& relationships = package_->RelationshipsOf(mainPart_);
   pugi::xml_document* xml = nullptr;
   if (const auto strings = relationships.FirstOfKind("sharedStrings")) {
-    const std::string part = relationships.PartOf(*strings);
-    if (package_->Has(part)) {
-      stringsPart_ = part;
-      xml = &package_->Xml(part);
-    }
+    stringsPart_ = relationships.PartOf(*strings);
+    if (package_->Has(stringsPart_)) xml = &package_->Xml(stringsPart_);
   }
   strings_ = std::make_unique<SharedStrings>(xml);
 }
 
-void Workbook::ReadSheets() {
+void Workbook::ReadSheets(PartRoles& roles) {
   Relationships& relationships = package_->RelationshipsOf(mainPart_);
   const pugi::xml_node list = Child(Root(), "sheets");
   for (pugi::xml_node entry = Child(list, "sheet"); entry; entry = NextSibling(entry, "sheet")) {
@@ -133,11 +142,13 @@ void Workbook::ReadSheets() {
       NotAWorkbook("the sheet \"" + win::Utf16ToUtf8(sheet.name) + "\" has no part");
     }
     if (relationship->IsOfKind("worksheet")) {
+      roles.ClaimSheet(relationships, *relationship);
       const std::string part = relationships.PartOf(*relationship);
+      roles.CheckSheetRelationships(part);
       const std::string_view state = entry.attribute("state").value();
       sheet.worksheet = std::make_unique<Worksheet>(package_->Xml(part), package_->StoredName(part),
                                                     sheet.name, !state.empty() && state != "visible",
-                                                    strings_->Count());
+                                                    strings_->Count(), styles_->CellFormatCount());
       hasFormulas_ = hasFormulas_ || sheet.worksheet->HasFormulas();
     }
     sheets_.push_back(std::move(sheet));
@@ -196,25 +207,65 @@ Relationships& Workbook::RelationshipsOf(const Worksheet& worksheet) {
   return package_->RelationshipsOf(worksheet.Part());
 }
 
+// A new part never takes the name of one the package holds already.
 void Workbook::RequireStringsPart() {
   if (strings_->HasPart()) return;
-  stringsPart_ = std::string(FolderOf(mainPart_)) + "sharedStrings.xml";
-  const std::string ns = Root().attribute("xmlns").value();
+  const bool related = !stringsPart_.empty();
+  if (!related) stringsPart_ = package_->FreePartName(FolderOf(mainPart_), "sharedStrings", ".xml");
+  // A new part declares the workbook's namespace as its default, whatever
+  // prefix the workbook part gives it.
+  const std::string ns(NamespaceUriOf(Root()));
   pugi::xml_document& xml = package_->AddXmlPart(
       stringsPart_, ParseXml(R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?><sst xmlns=")" +
                                ns + R"(" count="0" uniqueCount="0"/>)",
                            stringsPart_));
-  package_->RelationshipsOf(mainPart_).Add("sharedStrings", TargetFor(mainPart_, stringsPart_), false);
+  if (!related) package_->RelationshipsOf(mainPart_).Add("sharedStrings", TargetFor(mainPart_, stringsPart_), false);
   package_->Types().SetOverride(stringsPart_, kSharedStringsType);
   strings_->BindPart(&xml);
 }
 
-std::size_t Workbook::AddString(const RichString& text) {
-  RequireStringsPart();
-  return strings_->Add(text);
+EditableRuns* Workbook::OpenRuns(const Worksheet& worksheet, CellPos pos) {
+  if (!openRuns_ || openRuns_->worksheet != &worksheet || openRuns_->pos != pos) return nullptr;
+  return &openRuns_->runs;
 }
 
+EditableRuns& Workbook::OpenRunsOf(Worksheet& worksheet, CellPos pos, const RichString& text) {
+  StoreOpenRuns();
+  openRuns_ = std::make_unique<OpenCellRuns>(OpenCellRuns{&worksheet, pos, EditableRuns(text)});
+  return openRuns_->runs;
+}
+
+void Workbook::NoteOpenRunsChanged(bool cellStyled) {
+  if (openRuns_) openRuns_->styledAtLastChange = cellStyled;
+}
+
+// Taken out first: storing adds a string, which would store them again.  A
+// store that fails keeps them open.  A style the cell took after their last
+// change (a fill) stays after its type, where it stood when every change
+// stored the string.
+void Workbook::StoreOpenRuns() {
+  if (!openRuns_) return;
+  std::unique_ptr<OpenCellRuns> open = std::move(openRuns_);
+  try {
+    Cell cell(*this, *open->worksheet, open->pos);
+    cell.StoreString(open->runs.ToRichString());
+    if (!open->styledAtLastChange) cell.MoveStyleLast();
+  } catch (...) {
+    if (!openRuns_) openRuns_ = std::move(open);
+    throw;
+  }
+}
+
+std::size_t Workbook::AddString(RichString text) {
+  StoreOpenRuns();
+  RequireStringsPart();
+  return strings_->Add(std::move(text));
+}
+
+void Workbook::KeepStringChildren(std::size_t from, std::size_t to) { strings_->KeepOtherChildren(from, to); }
+
 std::size_t Workbook::AddPlainString(std::u16string_view text) {
+  StoreOpenRuns();
   RequireStringsPart();
   return strings_->AddPlain(text);
 }
@@ -234,7 +285,7 @@ void Workbook::CompactStrings() {
   if (!strings_->Changed()) return;
   const std::size_t original = strings_->OriginalCount();
   std::vector<bool> used(strings_->Count() - original, false);
-  std::vector<pugi::xml_node> appendedUsers;
+  std::vector<std::pair<const Worksheet*, pugi::xml_node>> appendedUsers;
   std::size_t references = 0;
   for (const Sheet& sheet : sheets_) {
     if (!sheet.worksheet) continue;
@@ -245,15 +296,15 @@ void Workbook::CompactStrings() {
     sheet.worksheet->ForEachCell([&](CellPos, const pugi::xml_node& cell) {
       if (std::string_view(cell.attribute("t").value()) != "s") return;
       ++references;
-      const std::size_t index = Child(cell, "v").text().as_ullong(0);
+      const std::size_t index = sheet.worksheet->Scope().Child(cell, "v").text().as_ullong(0);
       if (index < original || index - original >= used.size()) return;
       used[index - original] = true;
-      appendedUsers.push_back(cell);
+      appendedUsers.emplace_back(sheet.worksheet.get(), cell);
     });
   }
   const std::vector<std::size_t> renumbered = strings_->Compact(used);
-  for (pugi::xml_node cell : appendedUsers) {
-    pugi::xml_text value = Child(cell, "v").text();
+  for (const auto& [worksheet, cell] : appendedUsers) {
+    pugi::xml_text value = worksheet->Scope().Child(cell, "v").text();
     value.set(static_cast<unsigned long long>(renumbered[value.as_ullong() - original]));
   }
   strings_->SetReferenceCount(references);
@@ -265,9 +316,10 @@ void Workbook::RequireStylesPart() {
     package_->MarkChanged(stylesPart_);
     return;
   }
-  stylesPart_ = std::string(FolderOf(mainPart_)) + "styles.xml";
+  const bool related = !stylesPart_.empty();
+  if (!related) stylesPart_ = package_->FreePartName(FolderOf(mainPart_), "styles", ".xml");
   package_->AddXmlPart(stylesPart_, std::move(defaultStyles_));
-  package_->RelationshipsOf(mainPart_).Add("styles", TargetFor(mainPart_, stylesPart_), false);
+  if (!related) package_->RelationshipsOf(mainPart_).Add("styles", TargetFor(mainPart_, stylesPart_), false);
   package_->Types().SetOverride(stylesPart_, kStylesType);
 }
 
@@ -308,6 +360,7 @@ void Workbook::NameListColumnsAfterHeaders(Worksheet& worksheet) {
 }
 
 std::string Workbook::Save() {
+  StoreOpenRuns();
   CompactStrings();
   if (styles_->Changed()) RequireStylesPart();
   for (const Sheet& sheet : sheets_) {

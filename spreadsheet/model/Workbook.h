@@ -10,7 +10,9 @@
 #include <string_view>
 #include <vector>
 
+#include "CellRange.h"
 #include "RichText.h"
+#include "package/FileFormat.h"
 
 namespace pugi {
 class xml_document;
@@ -19,6 +21,8 @@ class xml_node;
 
 namespace sheet {
 
+class EditableRuns;
+class PartRoles;
 class Package;
 class Relationships;
 class SharedStrings;
@@ -49,11 +53,25 @@ class Workbook {
 
   bool Date1904() const { return date1904_; }
   const SharedStrings& Strings() const { return *strings_; }
-  std::size_t AddString(const RichString& text);
+  std::size_t AddString(RichString text);
   std::size_t AddPlainString(std::u16string_view text);
+  // See SharedStrings::KeepOtherChildren.
+  void KeepStringChildren(std::size_t from, std::size_t to);
   Styles& StyleSheet() { return *styles_; }
   const Styles& StyleSheet() const { return *styles_; }
   Relationships& RelationshipsOf(const Worksheet& worksheet);
+
+  // The runs of the one cell whose characters' fonts are being changed,
+  // held open so that the cell's string is stored once, not at every
+  // change: until the string table gains a string, a cell is written or
+  // stores a string, or the workbook is saved (see CellFont).
+  EditableRuns* OpenRuns(const Worksheet& worksheet, CellPos pos);
+  // Stores the runs held open, then opens those of this cell's text.
+  EditableRuns& OpenRunsOf(Worksheet& worksheet, CellPos pos, const RichString& text);
+  // Stores the runs held open into their cell, if any.
+  void StoreOpenRuns();
+  // Their cell had a style of its own when they last changed.
+  void NoteOpenRunsChanged(bool cellStyled);
 
   // A cell of the worksheet changed; `formulaTouched` when it had or now
   // has a formula.
@@ -75,6 +93,12 @@ class Workbook {
   const std::string& FullName() const { return fullName_; }
   void SetFullName(std::string path) { fullName_ = std::move(path); }
 
+  // The format of the file the workbook was read from or last saved as
+  // itself (a legacy workbook is read through a package made from it);
+  // none for a new workbook.
+  std::optional<FileFormat> StoredFormat() const { return storedFormat_; }
+  void SetStoredFormat(FileFormat format) { storedFormat_ = format; }
+
  private:
   struct Sheet {
     std::u16string name;
@@ -84,7 +108,7 @@ class Workbook {
   void ReadMainPart();
   void ReadStyles();
   void ReadSharedStrings();
-  void ReadSheets();
+  void ReadSheets(PartRoles& roles);
   pugi::xml_node Root() const;
   pugi::xml_node RequireBookView();
   void RequireStringsPart();
@@ -93,6 +117,8 @@ class Workbook {
   void DropCalcChain();
   void MarkFullCalcOnLoad();
   void NameListColumnsAfterHeaders(Worksheet& worksheet);
+
+  struct OpenCellRuns;
 
   std::unique_ptr<Package> package_;
   std::string mainPart_;
@@ -111,6 +137,8 @@ class Workbook {
   bool calcFlagSet_ = false;
   std::string fullName_;
   std::function<void()> viewWatcher_;
+  std::optional<FileFormat> storedFormat_ = FileFormat::ZipPackage;
+  std::unique_ptr<OpenCellRuns> openRuns_;
 };
 
 }  // namespace sheet

@@ -65,7 +65,7 @@ CellLook LookOf(const Cell& cell) {
   const std::optional<RichString> content = cell.StringContent();
   if (content && content->IsRich() && styles.ShowsTextAsWritten(xf)) {
     for (const TextRun& run : content->runs) {
-      if (!run.text.empty()) look.runs.push_back(Run(run.text, RunFont(run, cellFont), styles.Colors()));
+      if (!run.text.empty()) look.runs.push_back(Run(run.text, RunFont(run.font, cellFont), styles.Colors()));
     }
   } else if (!text.empty()) {
     look.runs.push_back(Run(text, cellFont, styles.Colors()));

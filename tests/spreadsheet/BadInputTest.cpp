@@ -41,7 +41,14 @@ TEST_P(BadInputTest, EndsInAnAutomationErrorThatSaysWhy) {
 INSTANTIATE_TEST_SUITE_P(
     Files, BadInputTest,
     testing::Values(
-        BadFile{"bad_legacy.xls", "legacy binary format (.xls"},
+        // Compound files that LibreOffice must not be given: it would read
+        // what it can of them.
+        BadFile{"bad_legacy.xls", "damaged legacy workbook (.xls): its header"},
+        BadFile{"legacy_half.xls", "damaged legacy workbook (.xls): a chain of its sectors runs past"},
+        BadFile{"legacy_loop.xls", "damaged legacy workbook (.xls): a chain of its sectors runs in a circle"},
+        BadFile{"legacy_no_workbook.xls", "compound document without a workbook stream"},
+        BadFile{"legacy_encrypted.xls", "encrypted with a password"},
+        BadFile{"legacy_many_short.xls", "damaged legacy workbook (.xls): its workbook stream is cut short"},
         BadFile{"bad_encrypted.xlsx", "encrypted"},
         BadFile{"bad_text.xlsx", "not a workbook"},
         BadFile{"bad_empty.xlsx", "empty"},
@@ -72,6 +79,29 @@ INSTANTIATE_TEST_SUITE_P(
         BadFile{"bad_rows_order.xlsx", "out of order"},
         BadFile{"bad_string_index.xlsx", "shared string that does not exist"},
         BadFile{"bad_overlapping_arrays.xlsx", "array formulas that overlap"},
+        // A format index past the list would read as one format and be
+        // written as another once formats are appended.
+        BadFile{"bad_style_index.xlsx", "gives the cell B1 a cell format that does not exist (4)"},
+        BadFile{"bad_style_index_no_styles.xlsx", "gives the cell B1 a cell format that does not exist (1)"},
+        BadFile{"bad_row_style_index.xlsx", "gives the row 1 a cell format that does not exist (9)"},
+        BadFile{"bad_column_style_index.xlsx", "gives the columns from 1 a cell format that does not exist (12)"},
+        BadFile{"bad_format_fill_index.xlsx", "the cell format 1 of its styles refers to a font or fill"},
+        BadFile{"bad_format_font_index.xlsx", "the cell format 1 of its styles refers to a font or fill"},
+        // A save writes into parts by the role their relationships give them.
+        BadFile{"bad_styles_target_main.xlsx", "is a styles relationship, but its target \"xl/workbook.xml\""},
+        BadFile{"bad_styles_wrong_type.xlsx", "reaches the styles part \"xl/styles.xml\""},
+        BadFile{"bad_styles_as_theme.xlsx", "is a theme relationship, but its target \"xl/styles.xml\""},
+        BadFile{"bad_strings_to_styles.xlsx", "is a sharedStrings relationship, but its target"},
+        BadFile{"bad_second_styles.xlsx", "is a second styles relationship"},
+        BadFile{"bad_theme_to_sheet.xlsx", "is a theme relationship, but its target"},
+        BadFile{"bad_calcchain_to_styles.xlsx", "is a calcChain relationship, but its target"},
+        BadFile{"bad_two_rels_one_sheet.xlsx", "which another relationship reaches already (as the worksheet)"},
+        BadFile{"bad_two_sheets_one_rel.xlsx", "gives a second sheet the part"},
+        BadFile{"bad_table_to_strings.xlsx", "is a table relationship, but its target"},
+        // Entries the application numbers or writes anew.
+        BadFile{"bad_alternate_cell_formats.xlsx", "alternative content among the cellXfs"},
+        BadFile{"bad_alternate_strings.xlsx", "alternative content among their entries"},
+        BadFile{"bad_run_element.xlsx", "text run holding the element \"ext:note\""},
         BadFile{"no_such_file.xlsx", "could not be found"}),
     [](const testing::TestParamInfo<BadFile>& file) {
       std::string name = file.param.name;
@@ -82,7 +112,7 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 // The name says nothing: a zip workbook saved as ".xls" (the table
-// editor's habit) opens, a legacy file renamed to ".xlsx" does not.
+// editor's habit) opens as a zip workbook.
 TEST(FormatByContentTest, ZipWorkbookUnderAnXlsName) {
   fixtures::TempFolder folder;
   test::CopyFile(Fixture("valid_minimal.xlsx"), folder / "table.xls");

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -66,6 +67,41 @@ inline std::vector<std::string> OpenpyxlFacts(const std::string& path) {
 
 inline std::vector<std::string> LibreOfficeFacts(const std::string& path) {
   return ScriptLines(SpreadsheetFixtureScript("inspect_libreoffice.py"), path);
+}
+
+// The facts of several files (of different names) that one LibreOffice
+// read, by file.
+inline std::map<std::string, std::vector<std::string>> LibreOfficeFactsOfEach(
+    const std::vector<std::string>& paths) {
+  std::string command = "/usr/bin/python3 " + ShellQuoted(SpreadsheetFixtureScript("inspect_libreoffice.py"));
+  for (const std::string& path : paths) command += " " + ShellQuoted(path);
+  std::map<std::string, std::vector<std::string>> facts;
+  std::vector<std::string>* current = paths.size() == 1 ? &facts[paths.front()] : nullptr;
+  for (const std::string& line : RunLines(command)) {
+    if (paths.size() > 1 && line.starts_with("file ")) {
+      current = &facts[line.substr(5)];
+    } else if (current) {
+      current->push_back(line);
+    }
+  }
+  return facts;
+}
+
+// One part of a package as text, or "missing" (dump_part.py).
+inline std::string PackagePart(const std::string& path, const std::string& part) {
+  std::string text;
+  for (const std::string& line : RunLines("/usr/bin/python3 " + ShellQuoted(SpreadsheetFixtureScript("dump_part.py")) +
+                                          " " + ShellQuoted(path) + " " + ShellQuoted(part))) {
+    text += line + "\n";
+  }
+  if (!text.empty()) text.pop_back();
+  return text;
+}
+
+// The text runs of every string cell as the package's XML states them
+// (list_runs.py): for cells of more runs than LibreOffice keeps apart.
+inline std::vector<std::string> ListedRuns(const std::string& path) {
+  return ScriptLines(SpreadsheetFixtureScript("list_runs.py"), path);
 }
 
 }  // namespace fixtures
