@@ -27,6 +27,7 @@
 
 #include "EngineTestSupport.h"
 #include "ExcelModule.h"
+#include "FileFixtures.h"
 #include "FakeHost.h"
 #include "ViReplacer.h"
 #include "WindowTestSupport.h"
@@ -266,7 +267,9 @@ TEST_F(TableEditorTest, ANewTableSavedIsTheMainWindowsTable) {
   EXPECT_FALSE(DocForm->isVisible());
   EXPECT_FALSE(std::filesystem::exists(saved + ".bak"));
   EXPECT_EQ(EngineRows(saved), kSampleRows);
-  // What the application writes under the ".xls" name opens in LibreOffice.
+  // Under the ".xls" name the table is a binary workbook, as every program
+  // that goes by the extension expects, and opens in LibreOffice.
+  EXPECT_TRUE(fixtures::IsBinaryWorkbook(saved));
   const std::vector<std::string> facts = engine_testing::LibreOfficeFacts(saved);
   EXPECT_EQ(Fact(facts, "text Sheet1!A1 "), "WORD");
   EXPECT_EQ(Fact(facts, "text Sheet1!B3 "), "April");
