@@ -35,9 +35,13 @@ FontProps RunBase(const FontProps& cellFont) {
   return base;
 }
 
+}  // namespace
+
 FontProps RunFont(const std::optional<FontProps>& runFont, const FontProps& cellFont) {
   return runFont ? RunBase(cellFont).MergedWith(*runFont) : cellFont;
 }
+
+namespace {
 
 // A place between the two halves of a surrogate pair moves to the pair's
 // start (`outward` false) or end, so that no run holds half a character.

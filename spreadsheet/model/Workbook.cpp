@@ -200,6 +200,7 @@ void Workbook::Activate(const Worksheet& worksheet) {
   for (const Sheet& sheet : sheets_) {
     if (sheet.worksheet) sheet.worksheet->View().SetTabSelected(sheet.worksheet.get() == &worksheet);
   }
+  NoteShownChange();
 }
 
 Relationships& Workbook::RelationshipsOf(const Worksheet& worksheet) {
@@ -274,6 +275,7 @@ void Workbook::NoteCellChanged(Worksheet& worksheet, bool formulaTouched) {
   contentChanged_ = true;
   formulasChanged_ = formulasChanged_ || formulaTouched;
   hasFormulas_ = hasFormulas_ || formulaTouched;
+  NoteShownChange();
 }
 
 // Appended strings that no cell uses any more (a cell rewritten twice) are
