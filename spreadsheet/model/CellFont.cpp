@@ -23,19 +23,23 @@ FontProps Changed(const FontProps& font, const FontProps& change) {
 
 // What a run that states a font of its own starts from: Excel takes such a
 // run's font as complete, so a property it leaves out is off (bold, colour
-// and the like); only the typeface and size fall back to the cell's.
-FontProps RunBase(const FontProps& cellFont) {
+// and the like); only the typeface and size fall back to the cell's.  A
+// run that names its own typeface has the theme's font (the scheme) only
+// when it says so: it is the cell's typeface alone that comes with it.
+FontProps RunBase(const FontProps& cellFont, const FontProps& runFont) {
   FontProps base;
   base.name = cellFont.name;
   base.size = cellFont.size;
   base.family = cellFont.family;
-  base.charset = cellFont.charset;
-  base.scheme = cellFont.scheme;
+  if (!runFont.name) {
+    base.charset = cellFont.charset;
+    base.scheme = cellFont.scheme;
+  }
   return base;
 }
 
 FontProps RunFont(const TextRun& run, const FontProps& cellFont) {
-  return run.font ? RunBase(cellFont).MergedWith(*run.font) : cellFont;
+  return run.font ? RunBase(cellFont, *run.font).MergedWith(*run.font) : cellFont;
 }
 
 // Splits the runs so that `at` (a position in the text) falls between two.

@@ -318,6 +318,9 @@ TEST_F(PipelineTest, EveryReplacedOccurrenceTakesAllTheFormats) {
   EXPECT_EQ(runs[2], "2 " + formatted);
   EXPECT_EQ(Fact(facts, "text Sheet!A4 "), "dog");
   EXPECT_EQ(FactsAbout(facts, "run Sheet!A4 "), (std::vector<std::string>{"0 dog|-"}));
+  // The workbook's font is the theme's: Excel draws the chosen typeface
+  // only when the runs no longer say they take the theme's.
+  EXPECT_EQ(fixtures::OutputProblems(path), std::vector<std::string>{});
 }
 
 TEST_F(PipelineTest, WholeCellTakesTheFontAndTheHighlight) {
