@@ -18,6 +18,8 @@ class xml_node;
 
 namespace sheet {
 
+class ListIndex;
+struct List;
 class Package;
 class Relationships;
 class SharedStrings;
@@ -43,6 +45,9 @@ class Workbook {
   std::size_t WorksheetCount() const;
   Worksheet& WorksheetAt(std::size_t index) const;
 
+  // Whether a sheet of any kind has the name, without regard to case.
+  bool HasSheetNamed(std::u16string_view name) const;
+
   std::size_t ActiveTab() const { return activeTab_; }
   void Activate(const Worksheet& worksheet);
 
@@ -53,6 +58,13 @@ class Workbook {
   Styles& StyleSheet() { return *styles_; }
   const Styles& StyleSheet() const { return *styles_; }
   Relationships& RelationshipsOf(const Worksheet& worksheet);
+
+  // The lists of all worksheets, read when first asked for.
+  ListIndex& Lists();
+  // Gives a column of a list a new name, and every structured reference
+  // to the column in the workbook (cells, defined names, the lists' own
+  // formulas) with it, as Excel does.
+  void RenameListColumn(List& list, std::size_t column, const std::u16string& name);
 
   // A cell of the worksheet changed; `formulaTouched` when it had or now
   // has a formula.
@@ -89,6 +101,7 @@ class Workbook {
   std::string mainPart_;
   std::vector<Sheet> sheets_;
   std::unique_ptr<SharedStrings> strings_;
+  std::unique_ptr<ListIndex> lists_;
   std::string stringsPart_;
   std::unique_ptr<Styles> styles_;
   std::unique_ptr<pugi::xml_document> defaultStyles_;  // until the file needs a styles part
