@@ -1,10 +1,13 @@
-# orvanta_add_module_resources(<target> <set-name> <NAME> <file> [<NAME> <file> ...])
+# orvanta_add_module_resources(<target> <set-name> [BIG_RESOURCES] <NAME> <file> [<NAME> <file> ...])
 #
 # Carries each file inside <target> as the module resource <NAME> (found by
 # win::FindResource, platform/system/Resources.h).  The bytes are stored
 # uncompressed, so that they are read in place from the loaded image.
+# BIG_RESOURCES puts the bytes straight into an object file instead of a
+# generated source, for payloads of megabytes.
 function(orvanta_add_module_resources target set_name)
-  set(pairs ${ARGN})
+  cmake_parse_arguments(ARG "BIG_RESOURCES" "" "" ${ARGN})
+  set(pairs ${ARG_UNPARSED_ARGUMENTS})
   list(LENGTH pairs count)
   math(EXPR odd "${count} % 2")
   if(count EQUAL 0 OR odd)
@@ -17,5 +20,10 @@ function(orvanta_add_module_resources target set_name)
     set_source_files_properties("${file}" PROPERTIES QT_RESOURCE_ALIAS "${name}")
     list(APPEND files "${file}")
   endwhile()
-  qt_add_resources(${target} ${set_name} PREFIX "/module" FILES ${files} OPTIONS --no-compress)
+  set(big)
+  if(ARG_BIG_RESOURCES)
+    set(big BIG_RESOURCES)
+  endif()
+  qt_add_resources(${target} ${set_name} PREFIX "/module" ${big} FILES ${files}
+    OPTIONS --no-compress)
 endfunction()

@@ -148,3 +148,8 @@ TClassTranslator& Translator() {
   static TClassTranslator table(9500, 3000);
   return table;
 }
+
+void RegisterDefaultTexts(std::span<const TDefaultText> Texts) {
+  TClassTranslator& table = Translator();
+  for (const TDefaultText& text : Texts) table.SetText(text.Id, text.Text);
+}

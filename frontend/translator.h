@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -57,3 +58,11 @@ class TClassTranslator {
 // bank.  It comes into being at its first use, so every unit that registers
 // its defaults while the library loads finds it, and it lives until unload.
 TClassTranslator& Translator();
+
+// An English default text and its id.
+struct TDefaultText {
+  std::int32_t Id;
+  const char* Text;
+};
+// Stores each text in the default bank of Translator() under its id, in order.
+void RegisterDefaultTexts(std::span<const TDefaultText> Texts);

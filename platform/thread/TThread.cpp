@@ -37,6 +37,9 @@ std::deque<SyncRequest*>& Pending() {
   return pending;
 }
 
+// How many holds keep the synchronized calls waiting.
+std::atomic<int> synchronizeHolds{0};
+
 // The thread that loaded the library is the main thread until told otherwise.
 std::atomic<std::thread::id> mainThread{std::this_thread::get_id()};
 
@@ -129,7 +132,7 @@ std::int32_t TThread::WaitFor() {
     if (serveCalls) CheckSynchronize();
     std::unique_lock guard(Lock());
     if (impl_->finished) break;
-    if (serveCalls && !Pending().empty()) continue;
+    if (serveCalls && !Pending().empty() && synchronizeHolds.load() == 0) continue;
     // The timeout only guards against a wake-up lost to a caller that is
     // not one of ours; every change of state notifies.
     Changed().wait_for(guard, std::chrono::milliseconds(100));
@@ -167,7 +170,7 @@ void TThread::Synchronize(const std::function<void()>& call) {
 }
 
 bool TThread::CheckSynchronize() {
-  if (!IsMainThread()) return false;
+  if (!IsMainThread() || synchronizeHolds.load() > 0) return false;
   bool ranAny = false;
   for (;;) {
     SyncRequest* request = nullptr;
@@ -195,5 +198,12 @@ bool TThread::CheckSynchronize() {
 bool TThread::IsMainThread() { return std::this_thread::get_id() == mainThread.load(); }
 
 void TThread::SetMainThread() { mainThread.store(std::this_thread::get_id()); }
+
+TSynchronizeHold::TSynchronizeHold() { synchronizeHolds.fetch_add(1); }
+
+TSynchronizeHold::~TSynchronizeHold() {
+  // The calls that came meanwhile found the event loop's wake-up refused.
+  if (synchronizeHolds.fetch_sub(1) == 1) WakeMainEventLoop();
+}
 
 }  // namespace vcl

@@ -79,4 +79,16 @@ class TThread {
   std::unique_ptr<Impl> impl_;
 };
 
+// While a hold lasts, the main thread runs no synchronized calls, neither
+// from its event loop nor from a WaitFor: they wait, and their workers with
+// them, until the last hold ends.  A window holds them while it asks the
+// user something the workers' reports must not overtake.
+class TSynchronizeHold {
+ public:
+  TSynchronizeHold();
+  ~TSynchronizeHold();
+  TSynchronizeHold(const TSynchronizeHold&) = delete;
+  TSynchronizeHold& operator=(const TSynchronizeHold&) = delete;
+};
+
 }  // namespace vcl

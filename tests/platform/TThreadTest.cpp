@@ -189,4 +189,30 @@ TEST(TThread, EventLoopOfTheMainThreadServesSynchronizedCalls) {
   EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
 }
 
+TEST(TThread, HoldKeepsSynchronizedCallsWaitingUntilItEnds) {
+  int argc = 1;
+  char name[] = "TThreadTest";
+  char* argv[] = {name, nullptr};
+  QCoreApplication app(argc, argv);
+  std::atomic<bool> asked{false};
+  std::atomic<bool> ran{false};
+  FunctionThread worker([&](FunctionThread&) {
+    asked = true;
+    TThread::Synchronize([&] { ran = true; });
+  });
+  {
+    vcl::TSynchronizeHold hold;
+    worker.Start();
+    while (!asked) std::this_thread::yield();
+    // The event loop and CheckSynchronize both leave the call waiting.
+    for (int pass = 0; pass < 50; ++pass) {
+      QCoreApplication::processEvents();
+      EXPECT_FALSE(TThread::CheckSynchronize());
+    }
+    EXPECT_FALSE(ran);
+  }
+  worker.WaitFor();
+  EXPECT_TRUE(ran);
+}
+
 }  // namespace

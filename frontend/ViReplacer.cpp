@@ -1,0 +1,777 @@
+#include "ViReplacer.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QStyle>
+
+#include <array>
+#include <utility>
+
+#include "ExcelModule.h"
+#include "GridCellPainter.h"
+#include "OVTfunctions.h"
+#include "OrvantaFunctions.h"
+#include "PluginIcons.h"
+#include "TfrmOptions.h"
+#include "ViReplacerLogic.h"
+#include "rplOptions.h"
+#include "system/FileApi.h"
+#include "system/Shell.h"
+#include "system/Sound.h"
+#include "system/SpecialFolders.h"
+#include "tables.h"
+#include "translator.h"
+#include "ui_ViReplacer.h"
+#include "vcl/SysUtils.h"
+#include "vcl/TIniFile.h"
+#include "thread/TThread.h"
+#include "vcl/TStringGrid.h"
+
+std::string SettingsFileName;
+TViewReplacer* ViewReplacer = nullptr;
+
+namespace {
+
+// Declared after the path it clears, so it goes first at unload.
+struct TSettingsFileNameRelease {
+  TSettingsFileNameRelease() = default;
+  TSettingsFileNameRelease(const TSettingsFileNameRelease&) = delete;
+  TSettingsFileNameRelease& operator=(const TSettingsFileNameRelease&) = delete;
+  ~TSettingsFileNameRelease() { ReleaseSettingsFileName(); }
+};
+const TSettingsFileNameRelease releaseAtUnload;
+
+constexpr const char* kSection = "Fennick_MS_EXCEL";
+constexpr const char* kDefaultNameMask = "[N].[E]";
+constexpr const char* kHelpFile = "Fennick_Excel.chm";
+constexpr const char* kNoSizes = "---";
+constexpr int kSummaryRows = 5;
+constexpr int kFileColumns = 6;
+constexpr int kSummaryColumns = 5;
+constexpr int kRowHeight = 18;
+constexpr int kFileColumnWidth = 75;
+constexpr std::array<int, kSummaryColumns> kSummaryWidths = {110, 150, 80, 80, 80};
+constexpr int kSummaryHeight = 100;
+constexpr int kEdgeWidth = 2;  // a 3-D edge
+constexpr int kSideGap = 9;    // between a right-anchored button and its group's edge
+
+// Heights of the controls aligned to the window's top and bottom.
+constexpr int kTableGroupHeight = 75;
+constexpr int kParametersGroupHeight = 70;
+constexpr int kStatusLineHeight = 25;
+constexpr int kButtonPanelHeight = 32;
+
+// States, results, grids and messages of the window.
+constexpr TDefaultText kWindowTexts[] = {
+    {208, "Name"},
+    {209, "unchanged"},
+    {210, "failed"},
+    {211, "successful"},
+    {213, "not supported"},
+    {214, "protected from changes"},
+    {215, "Operation completed!"},
+    {216, "Operation aborted!"},
+    {217, "Error during opening a Translation Table!"},
+    {218, "Error during launch MS Excel application!"},
+    {219, "Will choose an Excel file with table and press to the start button"},
+    {220, "Translation table does not exist!"},
+    {221, "Abort operation?"},
+    {222, "Checking the translation table..."},
+    {227, "All files"},
+    {228, "All unchanged"},
+    {229, "All successful"},
+    {230, "All failed"},
+    {231, "Number of files"},
+    {232, "Size before"},
+    {233, "Size after"},
+    {234, "Changed size"},
+    {235, "Amount"},
+    {236, "Status"},
+    {237, "MS Excel was not detected!"},
+    {238, "MS Excel %s was detected!"},
+    {239, "The latest version of MS Excel was detected!"},
+};
+
+// Captions of the controls, numbered from the base id + 2.
+constexpr const char* kCaptionTexts[] = {
+    "&Start Replace",
+    "&Cancel",
+    "Help",
+    "Will choose an Excel file with table and press to the start button",
+    "Parameters:",
+    "Search In:",
+    "Cas&e sensitive",
+    "W&hole Word",
+    "&Whole cell",
+    "Advanced &Options...",
+    "Do not perform replacement. &Just find",
+    "Statistics:",
+    "Translation &Table:",
+    "&Browse...",
+    "&New...",
+    "E&dit...",
+    "Values",
+    "Formulas",
+    "Hyperlinks",
+};
+constexpr std::int32_t kFirstCaptionOffset = 2;
+
+QString Text(std::int32_t id) { return QString::fromUtf8(Translator().GetText(id)); }
+QString FromBytes(const std::string& text) { return QString::fromStdString(text); }
+std::string ToBytes(const QString& text) { return text.toStdString(); }
+
+std::string ProgramFolder() {
+  const std::string program = win::GetProgramFileName();
+  return program.substr(0, program.rfind('/'));
+}
+
+std::string FolderOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
+// The settings file: the host's, or the one found beside the program.
+const std::string& LocateSettingsFile() {
+  if (SettingsFileName.empty()) SettingsFileName = GetSettingsFileName(ProgramFolder());
+  return SettingsFileName;
+}
+
+std::int32_t ReadIniInt(const vcl::TIniFile& Ini, const char* Key) {
+  return vcl::StrToIntDef(Ini.ReadString(kSection, Key, "0"), 0);
+}
+
+void OpenEditorByDefault(TTableEditorMode Mode, const TTableCell* Cell, std::int32_t ErrorKind) {
+  OpenTableEditor(Mode, Cell, ErrorKind);
+}
+
+void PlayByDefault(const std::string& WaveFile) {
+  if (WaveFile.empty()) {
+    win::MessageBeep();
+  } else {
+    win::PlaySound(WaveFile);
+  }
+}
+
+TTableEditorOpener& EditorOpener() {
+  static TTableEditorOpener opener = OpenEditorByDefault;
+  return opener;
+}
+
+TEndSoundPlayer& SoundPlayer() {
+  static TEndSoundPlayer player = PlayByDefault;
+  return player;
+}
+
+// The form's "MS Sans Serif" 8 point does not exist here.  Liberation Sans
+// has Arial's metrics, the nearest to it, so the captions fit their
+// controls as the form placed them; Debian's default sans stands in when it
+// is missing.
+QFont WindowFont() {
+  QFont font;
+  font.setFamilies({QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")});
+  font.setStyleHint(QFont::SansSerif);
+  font.setPointSize(8);
+  return font;
+}
+
+// A group box shows its caption in bold, its controls in the window's font.
+void BoldCaption(QGroupBox* group) {
+  QFont bold = group->font();
+  bold.setBold(true);
+  QFont plain = group->font();
+  plain.setBold(false);
+  group->setFont(bold);
+  for (QWidget* child : group->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+    child->setFont(plain);
+  }
+}
+
+}  // namespace
+
+void ReleaseSettingsFileName() { SettingsFileName.clear(); }
+
+void SetTableEditorOpener(TTableEditorOpener Opener) {
+  EditorOpener() = Opener ? std::move(Opener) : TTableEditorOpener(OpenEditorByDefault);
+}
+
+void SetEndSoundPlayer(TEndSoundPlayer Player) {
+  SoundPlayer() = Player ? std::move(Player) : TEndSoundPlayer(PlayByDefault);
+}
+
+TViewReplacer::TViewReplacer(QWidget* Owner)
+    : QDialog(Owner), dlgOpen(this), ui(std::make_unique<Ui::TViewReplacer>()) {
+  ui->setupUi(this);
+  gbTranslationTable = ui->gbTranslationTable;
+  edTranslationTable = ui->edTranslationTable;
+  btnLoad = ui->btnLoad;
+  btnNew = ui->btnNew;
+  btnEdit = ui->btnEdit;
+  gbParameters = ui->gbParameters;
+  Label1 = ui->Label1;
+  cmbSearchIn = ui->cmbSearchIn;
+  chkCaseSensitive = ui->chkCaseSensitive;
+  chkWholeWord = ui->chkWholeWord;
+  chkWholeCell = ui->chkWholeCell;
+  chkJustFind = ui->chkJustFind;
+  btnOptions = ui->btnOptions;
+  gbStatistics = ui->gbStatistics;
+  sgInfo = ui->sgInfo;
+  sgStatus = ui->sgStatus;
+  pnlFilesComment = ui->pnlFilesComment;
+  pnlBtn = ui->pnlBtn;
+  btnStart = ui->btnStart;
+  btnCancel = ui->btnCancel;
+  btnHelp = ui->btnHelp;
+  lblWordInfo = ui->lblWordInfo;
+
+  // The desktop's own close button, title bar help and size grip aside, the
+  // window looks like its form: a fixed frame is not asked for.
+  setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                 Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
+  SetWindowFont();
+  for (QGroupBox* group : {gbTranslationTable, gbParameters, gbStatistics}) BoldCaption(group);
+  QFont bold = pnlFilesComment->font();
+  bold.setBold(true);
+  pnlFilesComment->setFont(bold);
+  pnlFilesComment->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+
+  // A Linux file dialog matches patterns to the letter, so ".xlsx" tables
+  // are named beside ".xls" ones.
+  dlgOpen.Filter = QStringLiteral("Excel file with table (*.xls)|*.xls;*.xlsx");
+
+  SetUpGrids();
+  SetUpPictures();
+
+  connect(btnStart, &QPushButton::clicked, this, [this] { btnStartClick(); });
+  connect(btnCancel, &QPushButton::clicked, this, [this] { close(); });
+  connect(btnHelp, &QPushButton::clicked, this, [this] { btnHelpClick(); });
+  connect(btnLoad, &QPushButton::clicked, this, [this] { btnLoadClick(); });
+  connect(btnOptions, &QPushButton::clicked, this, [this] { btnOptionsClick(); });
+  connect(btnNew, &QPushButton::clicked, this, [this] { btnNewClick(); });
+  connect(btnEdit, &QPushButton::clicked, this, [this] { btnEditClick(); });
+  // Programmatic changes run these too, as the settings' load relies on.
+  connect(chkWholeCell, &QCheckBox::toggled, this, [this] { chkWholeCellClick(); });
+  connect(edTranslationTable, &QLineEdit::textChanged, this, [this] { UpdateButtons(); });
+
+  FMessages = std::make_unique<win::MessageWindow>(
+      [this](win::UINT message, win::WPARAM wParam, win::LPARAM lParam) {
+        return WindowProcedure(message, wParam, lParam);
+      });
+  // Key preview: the window sees each key before the focused control.
+  qApp->installEventFilter(this);
+  btnLoad->setFocus();
+  FLastWindowState = windowState();
+}
+
+TViewReplacer::~TViewReplacer() {
+  qApp->removeEventFilter(this);
+  // The worker's handlers point at this window: it must be gone first.
+  StopWorker();
+}
+
+win::HWND TViewReplacer::Handle() const { return FMessages->Handle(); }
+
+void TViewReplacer::SetWindowFont() { setFont(WindowFont()); }
+
+void TViewReplacer::SetUpGrids() {
+  sgInfo->SetDefaultColWidth(kFileColumnWidth);
+  sgInfo->SetColCount(kFileColumns);
+  sgInfo->SetRowCount(2);
+  sgInfo->SetFixedRows(1);
+  sgInfo->SetFixedCols(0);
+  sgInfo->SetDefaultRowHeight(kRowHeight);
+  sgInfo->OnDrawCell = [](vcl::TStringGrid& grid, int col, int row, const QRect& rect,
+                          vcl::TGridDrawState state) {
+    DrawStatusGridCell(grid, col, row, rect, state, kFileGridAlignment);
+  };
+
+  sgStatus->SetColCount(kSummaryColumns);
+  sgStatus->SetRowCount(kSummaryRows);
+  sgStatus->SetFixedRows(1);
+  sgStatus->SetFixedCols(1);
+  sgStatus->SetDefaultRowHeight(kRowHeight);
+  for (int c = 0; c < kSummaryColumns; ++c) sgStatus->SetColWidth(c, kSummaryWidths[static_cast<std::size_t>(c)]);
+  // Not a tab stop, but a click gives it the focus, and its header shows it.
+  sgStatus->setFocusPolicy(Qt::ClickFocus);
+  sgStatus->OnDrawCell = [](vcl::TStringGrid& grid, int col, int row, const QRect& rect,
+                            vcl::TGridDrawState state) {
+    DrawStatusGridCell(grid, col, row, rect, state, kStatusGridAlignment);
+  };
+  sgStatus->OnEnter = [](vcl::TStringGrid& grid) { grid.viewport()->update(); };
+  sgStatus->OnExit = [](vcl::TStringGrid& grid) { grid.viewport()->update(); };
+}
+
+void TViewReplacer::SetUpPictures() {
+  btnLoad->setIcon(ButtonIcon(biBrowse));
+  btnOptions->setIcon(ButtonIcon(biOptions));
+  btnStart->setIcon(ButtonIcon(biStart));
+  btnCancel->setIcon(ButtonIcon(biCancel));
+  btnHelp->setIcon(ButtonIcon(biHelp));
+  // Start shows a picture of its own while it is held down.
+  connect(btnStart, &QPushButton::pressed, this, [this] { btnStart->setIcon(ButtonIcon(biStartPressed)); });
+  connect(btnStart, &QPushButton::released, this, [this] { btnStart->setIcon(ButtonIcon(biStart)); });
+}
+
+// ---- texts ----------------------------------------------------------------
+
+void TViewReplacer::SetDefaultTexts(std::int32_t Base) {
+  RegisterDefaultTexts(kWindowTexts);
+  std::int32_t id = Base + kFirstCaptionOffset;
+  for (const char* caption : kCaptionTexts) Translator().SetText(id++, caption);
+}
+
+void TViewReplacer::TranslateCaptions(std::int32_t Base) {
+  for (int row = 1; row <= 4; ++row) sgStatus->SetCell(0, row, ToBytes(Text(226 + row)));
+  for (int col = 1; col <= 4; ++col) sgStatus->SetCell(col, 0, ToBytes(Text(230 + col)));
+  const std::array<std::int32_t, kFileColumns> headers = {208, 232, 233, 234, 235, 236};
+  for (int col = 0; col < kFileColumns; ++col) {
+    sgInfo->SetCell(col, 0, ToBytes(Text(headers[static_cast<std::size_t>(col)])));
+  }
+  for (int col = 2; col <= 4; ++col) sgStatus->SetCell(col, 4, kNoSizes);
+
+  std::int32_t id = Base + kFirstCaptionOffset;
+  btnStart->setText(Text(id++));
+  btnCancel->setText(Text(id++));
+  btnHelp->setText(Text(id++));
+  pnlFilesComment->setText(Text(id++));
+  gbParameters->setTitle(Text(id++));
+  Label1->setText(Text(id++));
+  chkCaseSensitive->setText(Text(id++));
+  chkWholeWord->setText(Text(id++));
+  chkWholeCell->setText(Text(id++));
+  btnOptions->setText(Text(id++));
+  chkJustFind->setText(Text(id++));
+  gbStatistics->setTitle(Text(id++));
+  gbTranslationTable->setTitle(Text(id++));
+  btnLoad->setText(Text(id++));
+  btnNew->setText(Text(id++));
+  btnEdit->setText(Text(id++));
+  for (int item = 0; item < 3; ++item) cmbSearchIn->setItemText(item, Text(id++));
+}
+
+// ---- set-up and settings --------------------------------------------------
+
+void TViewReplacer::InitView() {
+  TranslateCaptions(300);
+  sgStatus->SetColWidth(0, kSummaryWidths[0]);
+  sgStatus->SetColWidth(1, kSummaryWidths[1]);
+  FFilesTotal = FFilesUnchanged = FFilesSuccessful = FFilesFailed = 0;
+  FTotalSizeBefore = FTotalSizeAfter = FSuccessSizeBefore = FSuccessSizeAfter = 0;
+  sgStatus->SetColCount(kSummaryColumns);
+  sgInfo->SetColCount(kFileColumns);
+  UpdateButtons();
+}
+
+void TViewReplacer::LoadSettings() {
+  const vcl::TIniFile ini(LocateSettingsFile());
+  SetNameMask(ini.ReadString(kSection, "MaskForName", kDefaultNameMask));
+  const std::string table = ini.ReadString(kSection, "TableFile", "");
+  edTranslationTable->setText(FromBytes(table));
+  dlgOpen.InitialDir = FromBytes(FolderOf(table));
+  SetFormatFlags(ReadIniInt(ini, "ADVANCED_OPTIONS"));
+  SoundFile = ini.ReadString(kSection, "SoundFile", "");
+  NeedToPlaySound = ini.ReadBool(kSection, "NeedToPlaySound", false);
+  SearchControlWord = ReadIniInt(ini, "SearchControlWord");
+  SetSearchControls(SearchControlWord);
+}
+
+void TViewReplacer::SetSearchControls(std::int32_t Word) {
+  const TSearchControls controls = SearchControlsFromWord(Word);
+  cmbSearchIn->setCurrentIndex(controls.SearchIn);
+  chkCaseSensitive->setChecked(controls.CaseSensitive);
+  chkWholeWord->setChecked(controls.WholeWord);
+  chkJustFind->setChecked(controls.JustFind);
+  chkWholeCell->setChecked(controls.WholeCell);
+}
+
+void TViewReplacer::SaveSettings() {
+  try {
+    CollectSearchFlags();
+    vcl::TIniFile ini(LocateSettingsFile());
+    ini.WriteInteger(kSection, "ADVANCED_OPTIONS", FormatFlags());
+    ini.WriteString(kSection, "MaskForName", NameMask());
+    ini.WriteString(kSection, "TableFile", ToBytes(edTranslationTable->text()));
+    ini.WriteInteger(kSection, "SearchControlWord", SearchControlWord);
+    ini.WriteString(kSection, "SoundFile", SoundFile);
+    ini.WriteBool(kSection, "NeedToPlaySound", NeedToPlaySound);
+  } catch (...) {
+    // A refused write ends the save there; the user is not told.
+  }
+}
+
+// ---- run control ----------------------------------------------------------
+
+void TViewReplacer::CollectSearchFlags() {
+  TSearchControls controls;
+  controls.SearchIn = cmbSearchIn->currentIndex();
+  controls.CaseSensitive = chkCaseSensitive->isChecked();
+  controls.WholeWord = chkWholeWord->isChecked();
+  controls.WholeCell = chkWholeCell->isChecked();
+  controls.JustFind = chkJustFind->isChecked();
+  SearchControlWord = CollectSearchWord(SearchControlWord, controls);
+}
+
+void TViewReplacer::UpdateButtons() {
+  const bool enabled = StartAndEditEnabled(ToBytes(edTranslationTable->text()), FReplacer != nullptr);
+  btnStart->setEnabled(enabled);
+  btnEdit->setEnabled(enabled);
+}
+
+void TViewReplacer::StopWorker() {
+  if (!FReplacer) return;
+  FReplacer->Terminate();
+  FReplacer->WaitFor();
+  FReplacer.reset();
+}
+
+void TViewReplacer::btnStartClick() {
+  if (!PathExists(ToBytes(edTranslationTable->text()))) {
+    QMessageBox::critical(this, kViewReplacerTitle, Text(220));
+    btnLoad->setFocus();
+    return;
+  }
+  StopWorker();
+  sgInfo->setFocus();
+  btnNew->setEnabled(false);
+  btnEdit->setEnabled(false);
+  btnStart->setEnabled(false);
+  CollectSearchFlags();
+
+  FReplacer = std::make_unique<TReplacer>(true);
+  TReplacer& worker = *FReplacer;
+  worker.FState = rsRunning;
+  worker.SetPriority(vcl::TThreadPriority::tpNormal);
+  worker.FFileReady = false;
+  worker.FPaused = false;
+  worker.OnFileResult = [this](TReplacer& sender, std::int32_t result, std::int32_t error,
+                               std::int32_t amount, std::int64_t before, std::int64_t after) {
+    ReplacerFileResult(sender, result, error, amount, before, after);
+  };
+  worker.OnTerminate = [this](vcl::TThread&) { ReplacerTerminate(); };
+  worker.OnNeedNextFile = [this](TReplacer& sender) { ReplacerNeedNextFile(sender); };
+  worker.OnFileDone = [this](TReplacer& sender, THostFileResult* rec) { ReplacerFileDone(sender, rec); };
+  worker.OnProgress = [this](TReplacer& sender, std::int32_t percent) { ReplacerProgress(sender, percent); };
+  const auto word = static_cast<std::uint32_t>(SearchControlWord);
+  worker.FBackup = (word & (sfSaveByMask | sfNoBackup)) == 0;
+  worker.FTableFile = ToBytes(edTranslationTable->text());
+  worker.FSearchFlags = word;
+  SetStatusLine(Translator().GetText(222));
+  worker.Resume();
+}
+
+void TViewReplacer::SetStatusLine(const std::string& Text) { pnlFilesComment->setText(FromBytes(Text)); }
+
+void TViewReplacer::ReplacerTerminate() {
+  TReplacer& worker = *FReplacer;
+  const TReplacerState state = worker.FState;
+  if (state == rsTableCheckError) {
+    worker.FState = rsCompleted;
+    SetStatusLine(Translator().GetText(EndOfRunTextId(state)));
+    btnNew->setEnabled(true);
+    btnEdit->setEnabled(true);
+    btnStart->setEnabled(true);
+    win::SendMessage(FHostNotifyWnd, WM_PLUGIN_NOTIFY, pnTableCheckFailed, 0);
+    const TTableCell cell{worker.FErrorRow, worker.FErrorCol};
+    EditorOpener()(emShowError, &cell, worker.FErrorCode);
+  } else {
+    SetStatusLine(Translator().GetText(EndOfRunTextId(state)));
+  }
+  if (worker.FState != rsCompleted) {
+    QPalette palette = pnlFilesComment->palette();
+    palette.setColor(QPalette::WindowText, Qt::red);
+    pnlFilesComment->setPalette(palette);
+  }
+  PlayEndSound();
+}
+
+void TViewReplacer::PlayEndSound() {
+  if (!NeedToPlaySound) return;
+  SoundPlayer()(PathExists(SoundFile) ? SoundFile : std::string());
+}
+
+void TViewReplacer::FormCloseQuery(bool& CanClose) {
+  CanClose = true;
+  if (!FReplacer || FReplacer->FState != rsRunning || FReplacer->Finished()) return;
+  CanClose = false;
+  TReplacer& worker = *FReplacer;
+  worker.FPaused = true;
+  QMessageBox::StandardButton answer = QMessageBox::No;
+  {
+    // The worker's reports wait while the user is asked, as the worker does
+    // between files.
+    vcl::TSynchronizeHold hold;
+    answer = QMessageBox::question(this, kViewReplacerTitle, Text(221),
+                                   QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+  }
+  if (answer == QMessageBox::Yes) {
+    worker.SetPriority(vcl::TThreadPriority::tpNormal);
+    worker.Terminate();
+    worker.WaitFor();
+  }
+  worker.FPaused = false;
+}
+
+void TViewReplacer::reject() { close(); }
+
+void TViewReplacer::closeEvent(QCloseEvent* event) {
+  bool canClose = true;
+  FormCloseQuery(canClose);
+  if (!canClose) {
+    event->ignore();
+    return;
+  }
+  event->accept();
+  QDialog::reject();
+}
+
+void TViewReplacer::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  if (!event->spontaneous()) FormShow();
+}
+
+void TViewReplacer::FormShow() {
+  sgInfo->Tag = gtHighlightCurrentRow;
+  sgStatus->Tag = gtFocusedHeaderColour;
+  lblWordInfo->setText(FromBytes(ExcelVersionLabel(GetExcelVersion())));
+  lblWordInfo->adjustSize();
+}
+
+win::LRESULT TViewReplacer::WindowProcedure(win::UINT Message, win::WPARAM wParam, win::LPARAM lParam) {
+  if (Message == WM_HOST_REPLY) return WMHostReply(wParam, lParam);
+  if (Message == win::WM_SYSCOMMAND) WMSysCommand(wParam);
+  return 0;
+}
+
+void TViewReplacer::WMSysCommand(win::WPARAM Command) {
+  {
+    FApplyingSysCommand = true;
+    switch (Command & 0xFFF0u) {
+      case win::SC_MINIMIZE: showMinimized(); break;
+      case win::SC_RESTORE: showNormal(); break;
+      case win::SC_CLOSE: close(); break;
+      default: break;
+    }
+    FApplyingSysCommand = false;
+    FLastWindowState = windowState();
+  }
+  if (!ForwardsToHost(Command)) return;
+  win::SendMessage(FHostMainWnd, win::WM_SYSCOMMAND, Command, 0);
+  if (Command == win::SC_RESTORE) ShowTableEditorAgain();
+}
+
+// A minimise or restore that the desktop made goes the way of the same
+// system command, the window's own part of it being done already.
+void TViewReplacer::changeEvent(QEvent* event) {
+  QDialog::changeEvent(event);
+  if (event->type() != QEvent::WindowStateChange || FApplyingSysCommand) return;
+  const bool wasMinimized = (FLastWindowState & Qt::WindowMinimized) != 0;
+  const bool isMinimized = (windowState() & Qt::WindowMinimized) != 0;
+  FLastWindowState = windowState();
+  if (wasMinimized == isMinimized) return;
+  const win::WPARAM command = isMinimized ? win::SC_MINIMIZE : win::SC_RESTORE;
+  win::SendMessage(FHostMainWnd, win::WM_SYSCOMMAND, command, 0);
+  if (command == win::SC_RESTORE) ShowTableEditorAgain();
+}
+
+bool TViewReplacer::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() != QEvent::KeyPress) return false;
+  auto* widget = qobject_cast<QWidget*>(watched);
+  if (widget == nullptr || (widget != this && !isAncestorOf(widget))) return false;
+  return FormKeyDown(static_cast<QKeyEvent*>(event)->key());
+}
+
+bool TViewReplacer::FormKeyDown(int Key) {
+  if (Key == Qt::Key_Escape) {
+    close();
+    return true;
+  }
+  if (Key == Qt::Key_F1) {
+    btnHelp->click();
+    return true;
+  }
+  return false;
+}
+
+void TViewReplacer::resizeEvent(QResizeEvent* event) {
+  QDialog::resizeEvent(event);
+  LayOutAlignedControls();
+  FormResize();
+}
+
+// The controls aligned to the top, the bottom or the rest of the window,
+// and the grids inside the statistics group.
+void TViewReplacer::LayOutAlignedControls() {
+  const int w = width();
+  const int h = height();
+  gbTranslationTable->setGeometry(0, 0, w, kTableGroupHeight);
+  gbParameters->setGeometry(0, kTableGroupHeight, w, kParametersGroupHeight);
+  pnlBtn->setGeometry(0, h - kButtonPanelHeight, w, kButtonPanelHeight);
+  ui->bvlBot->setGeometry(0, 0, w, 2);
+  pnlFilesComment->setGeometry(0, h - kButtonPanelHeight - kStatusLineHeight, w, kStatusLineHeight);
+  const int statisticsTop = kTableGroupHeight + kParametersGroupHeight;
+  const int statisticsHeight = std::max(pnlFilesComment->y() - statisticsTop, 0);
+  gbStatistics->setGeometry(0, statisticsTop, w, statisticsHeight);
+  // Inside the frame and below the caption, as the group's client area.
+  const int captionHeight = gbStatistics->fontMetrics().height() + 2;
+  const QRect inner(kEdgeWidth, captionHeight, std::max(w - 2 * kEdgeWidth, 0),
+                    std::max(statisticsHeight - captionHeight - kEdgeWidth, 0));
+  const int statusHeight = std::min(kSummaryHeight, inner.height());
+  sgStatus->setGeometry(inner.left(), inner.bottom() + 1 - statusHeight, inner.width(), statusHeight);
+  sgInfo->setGeometry(inner.left(), inner.top(), inner.width(), inner.height() - statusHeight);
+}
+
+void TViewReplacer::FormResize() {
+  int others = 0;
+  for (int c = 1; c < sgInfo->ColCount(); ++c) others += sgInfo->ColWidth(c);
+  const TPathColumnRoom room{gbStatistics->width(),
+                             style()->pixelMetric(QStyle::PM_ScrollBarExtent),
+                             kEdgeWidth,
+                             others,
+                             sgInfo->GridLineWidth(),
+                             sgInfo->ColCount(),
+                             sgInfo->ColWidth(0)};
+  sgInfo->SetColWidth(0, PathColumnWidth(room));
+  btnLoad->move(gbParameters->width() - btnLoad->width() - kSideGap, btnLoad->y());
+  btnOptions->move(gbParameters->width() - btnOptions->width() - kSideGap, btnOptions->y());
+  edTranslationTable->resize(btnLoad->x() - 2 * edTranslationTable->x() + 2, edTranslationTable->height());
+}
+
+// ---- other controls -------------------------------------------------------
+
+void TViewReplacer::btnHelpClick() { win::ShellExecute("open", ProgramFolder() + "/" + kHelpFile); }
+
+void TViewReplacer::btnLoadClick() {
+  if (!dlgOpen.Execute()) return;
+  edTranslationTable->setText(dlgOpen.FileName);
+  UpdateButtons();
+}
+
+void TViewReplacer::btnOptionsClick() {
+  // The dialog lives while it is shown, and goes on every way out.
+  const auto dialog = std::make_unique<TfrmOptions>(this, chkWholeCell->isChecked());
+  frmOptions = dialog.get();
+  const struct TForget {
+    ~TForget() { frmOptions = nullptr; }
+  } forget;
+  dialog->exec();
+}
+
+void TViewReplacer::chkWholeCellClick() {
+  if (!chkWholeCell->isChecked() && (FormatFlags() & static_cast<std::int32_t>(ffHighlight)) != 0) {
+    SetFormatFlags(FormatFlags() & ~static_cast<std::int32_t>(ffHighlight));
+  }
+}
+
+void TViewReplacer::btnNewClick() { EditorOpener()(emNew, nullptr, 0); }
+
+void TViewReplacer::btnEditClick() { EditorOpener()(emEdit, nullptr, 0); }
+
+// ---- files, results and statistics ----------------------------------------
+
+int TViewReplacer::LastRow() const { return sgInfo->RowCount() - 1; }
+
+void TViewReplacer::ReplacerNeedNextFile(TReplacer& /*Sender*/) {
+  win::PostMessage(FHostNotifyWnd, WM_PLUGIN_NOTIFY, pnNextFile, static_cast<win::LPARAM>(Handle()));
+}
+
+void TViewReplacer::ReplacerFileDone(TReplacer& /*Sender*/, THostFileResult* Rec) {
+  win::PostMessage(FHostNotifyWnd, WM_PLUGIN_NOTIFY, pnFileResult, reinterpret_cast<win::LPARAM>(Rec));
+}
+
+win::LRESULT TViewReplacer::WMHostReply(win::WPARAM wParam, win::LPARAM lParam) {
+  switch (HostMessageCode(wParam)) {
+    case hrNextFile: {
+      if (!FReplacer) return 0;
+      TReplacer& worker = *FReplacer;
+      if (lParam == 0) {
+        // Only a run still going on completes: an aborted or failed run
+        // keeps the end it has.
+        TReplacerState running = rsRunning;
+        worker.FState.compare_exchange_strong(running, rsCompleted);
+        return 0;
+      }
+      worker.FFileName = HostFilePath(*reinterpret_cast<const THostFileItem*>(lParam));
+      worker.FFileAttr = static_cast<std::int32_t>(win::GetFileAttributes(worker.FFileName));
+      if (worker.FFileAttr == -1 ||
+          (static_cast<win::DWORD>(worker.FFileAttr) & win::FILE_ATTRIBUTE_DIRECTORY) == 0) {
+        AddFileRow();
+      }
+      worker.FFileReady = true;  // last: it hands the two fields above over
+      return 0;
+    }
+    case hrSettingsFile:
+      SettingsFileName = lParam != 0 ? reinterpret_cast<const char*>(lParam) : "";
+      return 0;
+    default:
+      return 0;
+  }
+}
+
+void TViewReplacer::AddFileRow() {
+  const std::string& path = FReplacer->FFileName;
+  SetStatusLine(path);
+  if (!(sgInfo->RowCount() == 2 && sgInfo->Cell(0, 1).empty())) sgInfo->SetRowCount(sgInfo->RowCount() + 1);
+  sgInfo->SetCell(0, LastRow(), path);
+  sgInfo->SetRow(LastRow());
+}
+
+void TViewReplacer::ReplacerProgress(TReplacer& /*Sender*/, std::int32_t Percent) {
+  sgInfo->SetCell(5, LastRow(), std::to_string(Percent) + "%" + kGreenMarker);
+}
+
+void TViewReplacer::ReplacerFileResult(TReplacer& /*Sender*/, std::int32_t ResultCode,
+                                       std::int32_t ErrorCode, std::int32_t Amount,
+                                       std::int64_t SizeBefore, std::int64_t SizeAfter) {
+  const int row = LastRow();
+  ++FFilesTotal;
+  const bool sized = ResultCode == rcSuccess || ResultCode == rcUnchanged ||
+                     ResultCode == rcNotSupported || ResultCode == rcProtected;
+  if (sized) {
+    FTotalSizeBefore += SizeBefore;
+    FTotalSizeAfter += SizeAfter;
+    sgInfo->SetCell(1, row, FormatSizeDigits(SizeBefore));
+    sgInfo->SetCell(2, row, FormatSizeDigits(SizeAfter));
+    sgInfo->SetCell(3, row, FormatSizeDigits(SizeAfter - SizeBefore));
+    sgInfo->SetCell(4, row, FormatSizeDigits(Amount));
+  } else {
+    for (int col = 1; col <= 4; ++col) sgInfo->SetCell(col, row, "?");
+  }
+  UpdateStatistics(ResultCode, SizeBefore, SizeAfter);
+  sgInfo->SetCell(5, row, FileStatusText(ResultCode, ErrorCode));
+}
+
+void TViewReplacer::UpdateStatistics(std::int32_t ResultCode, std::int64_t SizeBefore,
+                                     std::int64_t SizeAfter) {
+  if (ResultCode == rcFailed) {
+    ++FFilesFailed;
+  } else if (ResultCode == rcSuccess) {
+    ++FFilesSuccessful;
+    FSuccessSizeBefore += SizeBefore;
+    FSuccessSizeAfter += SizeAfter;
+  } else {
+    ++FFilesUnchanged;
+  }
+  const std::int64_t unchangedBefore = FTotalSizeBefore - FSuccessSizeBefore;
+  const std::int64_t unchangedAfter = FTotalSizeAfter - FSuccessSizeAfter;
+  sgStatus->SetCell(2, 1, FormatSizeDigits(FTotalSizeBefore));
+  sgStatus->SetCell(3, 1, FormatSizeDigits(FTotalSizeAfter));
+  sgStatus->SetCell(4, 1, FormatSizeDigits(FTotalSizeAfter - FTotalSizeBefore));
+  sgStatus->SetCell(2, 2, FormatSizeDigits(unchangedBefore));
+  sgStatus->SetCell(3, 2, FormatSizeDigits(unchangedAfter));
+  sgStatus->SetCell(4, 2, "0");
+  sgStatus->SetCell(2, 3, FormatSizeDigits(FSuccessSizeBefore));
+  sgStatus->SetCell(3, 3, FormatSizeDigits(FSuccessSizeAfter));
+  sgStatus->SetCell(4, 3, FormatSizeDigits(FSuccessSizeAfter - FSuccessSizeBefore));
+  sgStatus->SetCell(1, 1, std::to_string(FFilesTotal));
+  sgStatus->SetCell(1, 2, std::to_string(FFilesUnchanged));
+  sgStatus->SetCell(1, 3, std::to_string(FFilesSuccessful));
+  sgStatus->SetCell(1, 4, std::to_string(FFilesFailed));
+}
