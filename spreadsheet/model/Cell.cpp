@@ -18,6 +18,7 @@
 #include "package/XmlNodes.h"
 #include "system/TextCodec.h"
 #include "text/FormulaR1C1.h"
+#include "text/StructuredReference.h"
 #include "text/NumberFormatter.h"
 
 namespace sheet {
@@ -267,7 +268,9 @@ Cell::Content Cell::ContentOf(std::u16string_view text, FormulaStyle style) {
       Fail("The formula is longer than " + std::to_string(limits::kMaxFormulaText) + " characters");
     }
     CheckFormulaEntry(workbook_, worksheet_, pos_, a1, property);
-    return Content{Content::Kind::Formula, a1.substr(1), 0, std::nullopt};
+    const List* host = workbook_.Lists().Holding(worksheet_, pos_);
+    const std::u16string stored = StructuredReferencesInFileForm(a1, host ? std::u16string_view(host->name) : u"");
+    return Content{Content::Kind::Formula, stored.substr(1), 0, std::nullopt};
   }
   CheckTextLength(text);
   if (!keepsText) {

@@ -448,7 +448,13 @@ void Workbook::RenameListColumn(List& list, std::size_t column, const std::u16st
 void Workbook::NameListColumnsAfterHeaders(Worksheet& worksheet) {
   for (List& list : Lists().All()) {
     if (list.sheet != &worksheet) continue;
-    const auto headerText = [&](CellPos pos) { return Cell(*this, worksheet, pos).Text(); };
+    // A column's name is its header's text as stored, whatever its number
+    // format shows.
+    const auto headerText = [&](CellPos pos) {
+      const Cell cell(*this, worksheet, pos);
+      CellValue value = cell.Value();
+      return value.kind == CellValue::Kind::Text ? std::move(value.text) : cell.Text();
+    };
     for (const auto& [column, name] : ColumnsNamedOtherwise(list, headerText)) RenameListColumn(list, column, name);
   }
 }

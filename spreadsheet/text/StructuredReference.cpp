@@ -15,10 +15,11 @@ namespace {
 constexpr std::u16string_view kEscaped = u"'[]#";
 constexpr std::u16string_view kSpecial = u"\t\n\r,:.[]#'\"{}$^&*+=-></";
 
+// In the order a reference writes them.
 constexpr std::array<std::pair<std::u16string_view, ListItem>, 5> kItems = {{
     {u"#All", kAllItem},
-    {u"#Data", kDataItem},
     {u"#Headers", kHeadersItem},
+    {u"#Data", kDataItem},
     {u"#Totals", kTotalsItem},
     {u"#This Row", kThisRowItem},
 }};
@@ -93,6 +94,7 @@ class Parser {
         return ReadItem(at, u']') && Expect(at, u']');
       case u'@':
         AddItem(at, kThisRowItem);
+        result_.reference.atSign = true;
         at = SkipBlanks(at + 1);
         if (At(at) == u']') {
           ++at;
@@ -228,6 +230,49 @@ std::u16string EscapedColumnName(std::u16string_view name) {
 
 bool ColumnNeedsOwnBrackets(std::u16string_view name) {
   return name.find_first_of(kSpecial) != std::u16string_view::npos;
+}
+
+namespace {
+
+std::u16string Bracketed(std::u16string_view text) { return u"[" + std::u16string(text) + u"]"; }
+
+// The reference written anew from what it names, in the file's form.
+std::u16string FileForm(const StructuredReference& reference, std::u16string_view list) {
+  std::vector<std::u16string> parts;
+  for (const auto& [name, item] : kItems) {
+    if ((reference.items & item) != 0) parts.push_back(Bracketed(name));
+  }
+  std::u16string columns;
+  for (const ColumnToken& column : reference.columns) {
+    if (!columns.empty()) columns += u":";
+    columns += Bracketed(EscapedColumnName(column.name));
+  }
+  if (!columns.empty()) parts.push_back(columns);
+  std::u16string written(list);
+  if (parts.empty()) return written + u"[]";
+  if (parts.size() == 1 && reference.columns.empty()) return written + parts.front();
+  if (parts.size() == 1 && reference.columns.size() == 1 && !ColumnNeedsOwnBrackets(reference.columns.front().name)) {
+    return written + parts.front();
+  }
+  std::u16string inner;
+  for (const std::u16string& part : parts) inner += (inner.empty() ? u"" : u",") + part;
+  return written + Bracketed(inner);
+}
+
+}  // namespace
+
+std::u16string StructuredReferencesInFileForm(std::u16string_view formula, std::u16string_view hostList) {
+  return RewriteFormula(formula, [&](std::u16string_view text, std::size_t& pos) -> std::optional<std::u16string> {
+    const StructuredRead read = ReadStructuredReference(text, pos);
+    if (read.outcome != StructuredRead::Outcome::Read) return std::nullopt;
+    const StructuredReference& reference = read.reference;
+    pos = reference.end;
+    const std::u16string_view list = reference.list.empty() ? hostList : std::u16string_view(reference.list);
+    if ((!reference.atSign && !reference.list.empty()) || list.empty()) {
+      return std::u16string(text.substr(reference.start, reference.end - reference.start));
+    }
+    return FileForm(reference, list);
+  });
 }
 
 std::u16string RenameListColumn(std::u16string_view formula, std::u16string_view hostList,

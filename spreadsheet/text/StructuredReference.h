@@ -35,6 +35,7 @@ struct StructuredReference {
   std::size_t end = 0;    // after the last "]"
   std::u16string list;    // empty: the list that holds the formula
   unsigned items = 0;     // ListItem bits
+  bool atSign = false;    // "[@...]", the shorthand for "[#This Row],"
   std::vector<ColumnToken> columns;  // none, one, or the two ends of a range
 };
 
@@ -55,6 +56,12 @@ std::u16string EscapedColumnName(std::u16string_view name);
 // Whether a reference must put the name in brackets of its own: it holds a
 // character with a meaning in formulas (a blank alone needs none).
 bool ColumnNeedsOwnBrackets(std::u16string_view name);
+
+// The formula (with its "=") with its structured references as a file keeps
+// them: each with its list's name (`hostList` for those without), and
+// "[#This Row]," where the formula bar shows "@" ("[@Qty]" in the list
+// Sales is "Sales[[#This Row],[Qty]]").  Other readers know no other form.
+std::u16string StructuredReferencesInFileForm(std::u16string_view formula, std::u16string_view hostList);
 
 // The formula (with its "=") with every structured reference to the column
 // `from` of the list `list` naming `to` instead.  `hostList` is the list

@@ -23,6 +23,7 @@ struct EntryCase {
   const char16_t* formula;
   int row = 10;  // on the sheet Data of lists.xlsx; row 3 column 5 is inside AlphaTable
   int column = 8;
+  const char16_t* stored = nullptr;  // as the file keeps it, when it differs
 };
 
 std::ostream& operator<<(std::ostream& out, const EntryCase& c) {
@@ -36,7 +37,7 @@ TEST_P(AcceptedEntries, AreWritten) {
   ole::Variant workbook = OpenWorkbook(Fixture("lists.xlsx"));
   ole::Variant cell = CellAt(workbook, 1, c.row, c.column);
   cell.Put(c.member, ole::Variant(std::u16string(c.formula)));
-  EXPECT_EQ(cell.Get(c.member).ToString(), c.formula);
+  EXPECT_EQ(cell.Get(c.member).ToString(), c.stored ? c.stored : c.formula);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -44,7 +45,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         EntryCase{"Formula", u"=SUM(AlphaTable[Amount])"}, EntryCase{"Formula", u"=MAX(alphatable[AMOUNT])"},
         EntryCase{"Formula", u"=SUM(AlphaTable[[Key]:[Note]])"}, EntryCase{"Formula", u"=BetaTable[[#Headers],[2024]]"},
-        EntryCase{"Formula", u"=[@Amount]*2", 3, 5}, EntryCase{"Formula", u"=AlphaTable[[#This Row],[Note]]", 3, 5},
+        EntryCase{"Formula", u"=[@Amount]*2", 3, 5, u"=AlphaTable[[#This Row],[Amount]]*2"},
+        EntryCase{"Formula", u"=SUM([Amount])+AlphaTable[@Key]", 3, 5,
+                  u"=SUM(AlphaTable[Amount])+AlphaTable[[#This Row],[Key]]"},
+        EntryCase{"Formula", u"=AlphaTable[[#This Row],[Note]]", 3, 5},
         EntryCase{"FormulaR1C1", u"=RC[-1]+SUM(AlphaTable[Amount])"}));
 
 INSTANTIATE_TEST_SUITE_P(

@@ -116,6 +116,9 @@ TEST(ListTest, RenamedColumnsAreRenamedInEveryFormula) {
   CellAt(workbook, 2, 1, 1).Put("FormulaR1C1", ole::Variant(u"Ref No"));
   EXPECT_EQ(CellAt(workbook, 1, 1, 7).Get("Formula").ToString(), u"=SUM(AlphaTable[Key2])")
       << "the workbook's formulas change at once";
+  // The formula bar's form inside the list is kept in the file's.
+  CellAt(workbook, 1, 4, 5).Put("Formula", ole::Variant(u"=[@[Sum $]]*2"));
+  EXPECT_EQ(CellAt(workbook, 1, 4, 5).Get("Formula").ToString(), u"=AlphaTable[[#This Row],[Sum $]]*2");
 
   const std::string saved = SavedCopy(workbook, folder, "renamed.xlsx");
   EXPECT_EQ(fixtures::OutputProblems(saved), Lines{});
@@ -142,7 +145,7 @@ TEST(ListTest, RenamedColumnsAreRenamedInEveryFormula) {
   const Lines calculated = test::LibreOfficeFacts(saved);
   EXPECT_EQ(fixtures::FormulaErrors(calculated), Lines{});
   for (const char* fact : {"text Data!G1 6", "text Data!G2 66", "text Data!G3 30", "text Data!G4 3",
-                           "text Data!G5 6", "text Data!G6 6", "text Data!E4 6", "text Other!C3 12",
+                           "text Data!G5 6", "text Data!G6 6", "text Data!E4 60", "text Other!C3 12",
                            "text Other!E1 Year"}) {
     EXPECT_TRUE(test::HasLine(calculated, fact)) << fact;
   }

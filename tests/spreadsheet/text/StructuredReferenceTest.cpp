@@ -71,6 +71,34 @@ INSTANTIATE_TEST_SUITE_P(
         RenameCase{"=[@[Old Name]]", "New", "=[@[Old Name]]", "Other"},
         RenameCase{"=Other[Old Name]+[Old Name]", "New", "=Other[Old Name]+[New]", "Sales"}));
 
+struct FileFormCase {
+  const char* formula;
+  const char* expected;
+};
+
+std::ostream& operator<<(std::ostream& out, const FileFormCase& c) { return out << c.formula; }
+
+class FileForms : public ::testing::TestWithParam<FileFormCase> {};
+
+// What the formula bar shows inside the list Sales, as the file keeps it.
+TEST_P(FileForms, QualifyAndSpellOutThisRow) {
+  EXPECT_EQ(U8(StructuredReferencesInFileForm(U16(GetParam().formula), u"Sales")), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Forms, FileForms,
+    ::testing::Values(
+        FileFormCase{"=[@Qty]*2", "=Sales[[#This Row],[Qty]]*2"},
+        FileFormCase{"=[@[Unit Price]]", "=Sales[[#This Row],[Unit Price]]"},
+        FileFormCase{"=Other[@[Amt'#1]]", "=Other[[#This Row],[Amt'#1]]"},
+        FileFormCase{"=[@[A]:[B]]", "=Sales[[#This Row],[A]:[B]]"}, FileFormCase{"=[@]", "=Sales[#This Row]"},
+        FileFormCase{"=SUM([Qty])", "=SUM(Sales[Qty])"}, FileFormCase{"=SUM([[Sum $]])", "=SUM(Sales[[Sum $]])"},
+        FileFormCase{"=SUM([[A]:[B]])", "=SUM(Sales[[A]:[B]])"}, FileFormCase{"=ROWS([#Data])", "=ROWS(Sales[#Data])"},
+        FileFormCase{"=ROWS([[#Headers],[#Data],[Qty]])", "=ROWS(Sales[[#Headers],[#Data],[Qty]])"},
+        FileFormCase{"=ROWS([])", "=ROWS(Sales[])"},
+        FileFormCase{"=Other[ Qty ]+Other[[#This Row],[Qty]]", "=Other[ Qty ]+Other[[#This Row],[Qty]]"},
+        FileFormCase{"=\"[@Qty]\"&A1", "=\"[@Qty]\"&A1"}));
+
 TEST(StructuredReference, ReadsTheColumnsWhereTheyStand) {
   const std::u16string formula = u"=T[[#This Row],[ Amt'#1 ]]";
   const StructuredRead read = ReadStructuredReference(formula, 1);
