@@ -4,6 +4,7 @@
 
 #include "BlankWorkbook.h"
 #include "Cell.h"
+#include "ChartCaches.h"
 #include "ListColumns.h"
 #include "ListIndex.h"
 #include "SharedStrings.h"
@@ -459,11 +460,54 @@ void Workbook::NameListColumnsAfterHeaders(Worksheet& worksheet) {
   }
 }
 
+// The charts of every sheet (through the sheets' drawings).  A part that
+// cannot be reached or read is left as the file has it.
+void Workbook::RefreshChartCaches() {
+  const CellTextOf textOf = [&](std::u16string_view name, CellPos pos) -> std::optional<std::u16string> {
+    for (const Sheet& sheet : sheets_) {
+      if (sheet.worksheet && EqualIgnoringCase(sheet.name, name)) return Cell(*this, *sheet.worksheet, pos).Text();
+    }
+    return std::nullopt;
+  };
+  const auto targets = [&](const std::string& part, std::string_view kind) {
+    std::vector<std::string> parts;
+    Relationships& relationships = package_->RelationshipsOf(part);
+    for (const Relationship& relationship : relationships.All()) {
+      if (relationship.external || !relationship.IsOfKind(kind)) continue;
+      try {
+        std::string target = relationships.PartOf(relationship);
+        if (package_->Has(target)) parts.push_back(std::move(target));
+      } catch (const ole::AutomationError&) {
+      }
+    }
+    return parts;
+  };
+  std::vector<std::string> sheetParts = targets(mainPart_, "worksheet");
+  for (std::string& chartsheet : targets(mainPart_, "chartsheet")) sheetParts.push_back(std::move(chartsheet));
+  for (const std::string& sheetPart : sheetParts) {
+    for (const std::string& drawing : targets(sheetPart, "drawing")) {
+      for (const std::string& chart : targets(drawing, "chart")) {
+        try {
+          if (RefreshChartTexts(package_->Xml(chart).document_element(), textOf)) package_->MarkChanged(chart);
+        } catch (const ole::AutomationError&) {
+        }
+      }
+    }
+  }
+}
+
 std::string Workbook::Save() {
   // Before the parts are chosen: a column named anew renames references on
-  // other sheets, and renumbered strings change the sheets that use them.
+  // other sheets, renumbered strings change the sheets that use them, and
+  // copies of cells' texts elsewhere go or follow the cells.
   for (const Sheet& sheet : sheets_) {
     if (sheet.worksheet && sheet.worksheet->ContentChanged()) NameListColumnsAfterHeaders(*sheet.worksheet);
+  }
+  if (contentChanged_) {
+    for (const Sheet& sheet : sheets_) {
+      if (sheet.worksheet) sheet.worksheet->DropTextResults();
+    }
+    RefreshChartCaches();
   }
   CompactStrings();
   if (styles_->Changed()) RequireStylesPart();

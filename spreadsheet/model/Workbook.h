@@ -96,6 +96,7 @@ class Workbook {
   void DropCalcChain();
   void MarkFullCalcOnLoad();
   void NameListColumnsAfterHeaders(Worksheet& worksheet);
+  void RefreshChartCaches();
 
   std::unique_ptr<Package> package_;
   std::string mainPart_;

@@ -330,6 +330,19 @@ bool Worksheet::RewriteFormulas(const FormulaRewrite& rewrite) {
   return changed;
 }
 
+void Worksheet::DropTextResults() {
+  for (const IndexedRow& row : rows_) {
+    for (const IndexedCell& cell : row.cells) {
+      pugi::xml_node node = cell.node;
+      if (!Child(node, "f") || std::string_view(node.attribute("t").value()) != "str") continue;
+      node.remove_child(Child(node, "v"));
+      node.remove_attribute("t");
+      ForgetSearchTexts(CellPos{row.row, cell.column});
+      contentChanged_ = true;
+    }
+  }
+}
+
 const Worksheet::ArrayFormula* Worksheet::ArrayFormulaAt(CellPos pos) const {
   const auto member = arrayMembers_.find(pos);
   return member == arrayMembers_.end() ? nullptr : &arrayFormulas_.at(member->second);

@@ -82,6 +82,10 @@ class Worksheet {
   // changed.
   using FormulaRewrite = std::function<std::optional<std::u16string>(CellPos, std::u16string_view)>;
   bool RewriteFormulas(const FormulaRewrite& rewrite);
+  // Drops the results of formulas that are text, kept from the last
+  // calculation: once cells changed they may repeat texts that are gone
+  // (the application that opens the file calculates them again).
+  void DropTextResults();
   // The array formula (of more than one cell) the cell is part of.
   const ArrayFormula* ArrayFormulaAt(CellPos pos) const;
   // The same for a place that holds no cell yet (a search of every array).

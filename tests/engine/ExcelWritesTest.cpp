@@ -103,18 +103,20 @@ TEST_F(ExcelWritesTest, FormulasNamingMissingListsAreRefusedAndTheCellsKeepThem)
   EXPECT_EQ(FormulaErrors(LibreOfficeFacts(path)), Lines{});
 }
 
-// The texts a run replaced are nowhere in the package afterwards, and the
-// strings still in use (rich, phonetic, one a macro sheet refers to) are
-// there as they were.
+// The texts a run replaced are nowhere in the package afterwards (neither
+// among the shared strings nor in the chart's copies), and the strings
+// still in use (rich, phonetic, one a macro sheet refers to) are there as
+// they were.
 TEST_F(ExcelWritesTest, ReplacedTextsLeaveNothingBehindInThePackage) {
   const std::string path = Copy("doc_excel_lists.xlsx", "confidential.xlsx");
   const Outcome outcome = Run("table_confidential.xlsx", path, 0);
   ASSERT_EQ(outcome.Result, rcSuccess);
-  EXPECT_EQ(outcome.Count, 4);
+  EXPECT_EQ(outcome.Count, 5) << "four texts and a formula's result";
   EXPECT_EQ(OutputProblems(path, {"Zanzibar"}), Lines{});
   const Lines calculated = LibreOfficeFacts(path);
   EXPECT_EQ(Fact(calculated, "text Sales!A2 "), "Atlantis crates");
   EXPECT_EQ(Fact(calculated, "text Sales!E3 "), "Atlantis");
+  EXPECT_EQ(Fact(calculated, "text Sales!G2 "), "Atlantis Ltd");
   EXPECT_EQ(Fact(calculated, "text Sales!E1 "), "plain bold");
   EXPECT_EQ(Fact(calculated, "text Macro1!A1 "), "macro text");
   EXPECT_EQ(FormulaErrors(calculated), Lines{});

@@ -135,7 +135,8 @@ TEST(SaveTest, RepeatedWritesLeaveNoUnusedStrings) {
 // Excel writes only the strings that cells use: a text that writes
 // replaced is gone from the package, the strings after it are renumbered in
 // every part that refers to them (other worksheets, a macro sheet), and
-// the strings still in use keep their runs as the file had them.
+// the strings still in use keep their runs as the file had them.  Nor do
+// the copies of cells' texts keep it: Excel renews them when it saves.
 TEST(SaveTest, StringsNoCellUsesAreGoneAndTheRestRenumbered) {
   fixtures::TempFolder folder;
   const std::string original = Fixture("excel_lists.xlsx");
@@ -156,8 +157,15 @@ TEST(SaveTest, StringsNoCellUsesAreGoneAndTheRestRenumbered) {
   }
   EXPECT_NE(strings.find(R"(count="11" uniqueCount="8")"), std::string::npos) << strings;
   EXPECT_NE(test::PackagePart(saved, "xl/macrosheets/sheet1.xml").find("<v>6</v>"), std::string::npos);
+  // The copies of the cells' texts: the chart's, and the formula's result,
+  // which is calculated again when the file is next opened.
+  const std::string chart = test::PackagePart(saved, "xl/charts/chart1.xml");
+  for (const char* point : {R"(<c:pt idx="0"><c:v>Atlantis</c:v></c:pt></c:strCache></c:strRef></c:tx>)",
+                            R"(<c:pt idx="0"><c:v>Atlantis</c:v></c:pt><c:pt idx="1"><c:v>Atlantis</c:v></c:pt>)"}) {
+    EXPECT_NE(chart.find(point), std::string::npos) << point << " in " << chart;
+  }
   const auto calculated = test::LibreOfficeFacts(saved);
-  for (const char* fact : {"text Macro1!A1 macro text", "text Sales!E2 \xE6\xBC\xA2\xE5\xAD\x97",
+  for (const char* fact : {"text Macro1!A1 macro text", "text Sales!G2 Atlantis Ltd", "text Sales!E2 \xE6\xBC\xA2\xE5\xAD\x97",
                            "text Sales!E1 plain bold", "text Sales!A5 Total", "text Sales!A3 Atlantis"}) {
     EXPECT_TRUE(test::HasLine(calculated, fact)) << fact;
   }

@@ -1,0 +1,112 @@
+// A chart's copies of its cells' texts follow the cells; references the
+// application cannot place (another workbook's, a union, a sheet it does not
+// know) keep the copies the file has.
+#include "model/ChartCaches.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <utility>
+
+#include <pugixml.hpp>
+
+namespace sheet {
+namespace {
+
+// Cells of two sheets, "Data" and "My 'Q' Sheet"; any other sheet is unknown.
+std::optional<std::u16string> TextOf(std::u16string_view sheet, CellPos pos) {
+  static const std::map<std::pair<std::u16string, std::pair<int, int>>, std::u16string> cells{
+      {{u"DATA", {2, 1}}, u"new A2"},   {{u"DATA", {3, 1}}, u"new A3"},  {{u"DATA", {1, 2}}, u"new B1"},
+      {{u"DATA", {1, 3}}, u"new C1"},   {{u"MY 'Q' SHEET", {1, 1}}, u"quoted"}};
+  std::u16string upper(sheet);
+  for (char16_t& ch : upper) {
+    if (ch >= u'a' && ch <= u'z') ch = static_cast<char16_t>(ch - u'a' + u'A');
+  }
+  if (upper != u"DATA" && upper != u"MY 'Q' SHEET") return std::nullopt;
+  const auto cell = cells.find({upper, {pos.row, pos.column}});
+  return cell == cells.end() ? std::u16string() : cell->second;
+}
+
+struct Refresh {
+  bool changed = false;
+  std::string values;  // the points' texts, "|" between them
+};
+
+Refresh RefreshOne(const std::string& formula, const std::string& points) {
+  const std::string xml = R"(<c:chartSpace xmlns:c="http://schemas.openxmlformats.org/drawingml/2006/chart">)"
+                          "<c:chart><c:ser><c:cat><c:strRef><c:f>" +
+                          formula + "</c:f><c:strCache>" + points +
+                          "</c:strCache></c:strRef></c:cat></c:ser></c:chart></c:chartSpace>";
+  pugi::xml_document document;
+  EXPECT_TRUE(document.load_string(xml.c_str()));
+  Refresh result;
+  result.changed = RefreshChartTexts(document.document_element(), TextOf);
+  for (const pugi::xpath_node& value : document.select_nodes("//c:pt/c:v")) {
+    if (!result.values.empty()) result.values += "|";
+    result.values += value.node().child_value();
+  }
+  return result;
+}
+
+std::string Points(std::initializer_list<std::pair<int, const char*>> points) {
+  std::string xml;
+  for (const auto& [index, text] : points) {
+    xml += "<c:pt idx=\"" + std::to_string(index) + "\"><c:v>" + text + "</c:v></c:pt>";
+  }
+  return xml;
+}
+
+TEST(ChartCachesTest, CopiesFollowTheCellsTheyWereTakenFrom) {
+  struct Case {
+    const char* formula;
+    std::string points;
+    bool changed;
+    const char* values;
+  };
+  const Case cases[] = {
+      {"Data!$A$2:$A$3", Points({{0, "old"}, {1, "old"}}), true, "new A2|new A3"},
+      {"data!$B$1:$C$1", Points({{0, "old"}, {1, "old"}}), true, "new B1|new C1"},
+      {"Data!$A$2", Points({{0, "old"}}), true, "new A2"},
+      // A point may be missing (an empty cell when the chart was saved).
+      {"Data!$A$2:$A$3", Points({{1, "old"}}), true, "new A3"},
+      {"Data!$A$3:$A$2", Points({{0, "old"}}), true, "new A2"},
+      {"'My ''Q'' Sheet'!$A$1", Points({{0, "old"}}), true, "quoted"},
+      {"Data!$A$2:$A$3", Points({{0, "new A2"}, {1, "new A3"}}), false, "new A2|new A3"},
+      // A cell that has no text now leaves its point empty.
+      {"Data!$A$4", Points({{0, "old"}}), true, ""},
+      // An index past the range is no cell of it.
+      {"Data!$A$2", Points({{0, "old"}, {5, "far"}}), true, "new A2|far"},
+      {"Elsewhere!$A$2", Points({{0, "old"}}), false, "old"},
+      {"[1]Data!$A$2", Points({{0, "old"}}), false, "old"},
+      {"(Data!$A$2,Data!$A$3)", Points({{0, "old"}, {1, "old"}}), false, "old|old"},
+      {"Data!$A$2:$B$3", Points({{0, "old"}}), false, "old"},
+      {"Data!Names", Points({{0, "old"}}), false, "old"},
+      {"'Data!$A$2", Points({{0, "old"}}), false, "old"},
+  };
+  for (const Case& c : cases) {
+    const Refresh result = RefreshOne(c.formula, c.points);
+    EXPECT_EQ(result.changed, c.changed) << c.formula;
+    EXPECT_EQ(result.values, c.values) << c.formula;
+  }
+}
+
+// Every text reference of the chart is refreshed (series names, categories,
+// more than one series), and numbers are left to their own caches.
+TEST(ChartCachesTest, EveryTextReferenceOfTheChartIsRefreshed) {
+  pugi::xml_document document;
+  ASSERT_TRUE(document.load_string(
+      R"(<c:chartSpace xmlns:c="http://schemas.openxmlformats.org/drawingml/2006/chart"><c:chart><c:plotArea>)"
+      "<c:ser><c:tx><c:strRef><c:f>Data!$B$1</c:f><c:strCache><c:pt idx=\"0\"><c:v>x</c:v></c:pt></c:strCache>"
+      "</c:strRef></c:tx><c:val><c:numRef><c:f>Data!$A$2</c:f><c:numCache><c:pt idx=\"0\"><c:v>7</c:v></c:pt>"
+      "</c:numCache></c:numRef></c:val></c:ser>"
+      "<c:ser><c:tx><c:strRef><c:f>Data!$C$1</c:f><c:strCache><c:pt idx=\"0\"><c:v>y</c:v></c:pt></c:strCache>"
+      "</c:strRef></c:tx></c:ser></c:plotArea></c:chart></c:chartSpace>"));
+  EXPECT_TRUE(RefreshChartTexts(document.document_element(), TextOf));
+  std::string values;
+  for (const pugi::xpath_node& value : document.select_nodes("//c:v")) values += value.node().child_value() + std::string(";");
+  EXPECT_EQ(values, "new B1;7;new C1;");
+}
+
+}  // namespace
+}  // namespace sheet
