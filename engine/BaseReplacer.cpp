@@ -1,11 +1,14 @@
 #include "BaseReplacer.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <chrono>
 #include <vector>
 
 #include "mdlRenamer.h"
 #include "system/FileApi.h"
+#include "system/SafeSave.h"
 #include "thread/TThread.h"
 
 using namespace win;
@@ -33,51 +36,56 @@ TBaseReplacer::TBaseReplacer(vcl::TThread* Owner) : FOwner(Owner) {}
 
 bool TBaseReplacer::Cancelled() const { return FOwner != nullptr && FOwner->Terminated(); }
 
+// The copy is made under a temporary name beside the backup and takes the
+// backup's name only once it is whole and on the disk, so that a backup's
+// name never holds a cut-short copy, whatever ends the copy: a failed read
+// or write, a full disk, a cancel or a killed process.
 bool TBaseReplacer::MakeBackup(const std::string& FileName, std::int64_t Size) {
   if (FBackup != 1) return true;
 
   FileHandle original =
       CreateFile(FileName, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING, 0);
   if (!original.IsValid()) return false;
+  struct stat originalStat {};
+  if (::fstat(original.Descriptor(), &originalStat) != 0) return false;
 
+  RemoveStaleTemporaries(FolderOf(FileName));
   const std::string backupName = FreeBackupName(FileName);
-  // CREATE_NEW, not OPEN_ALWAYS: a name taken since it was found free, or a
-  // dangling link planted under it, must refuse the copy rather than have
-  // it written over another file or somewhere else.
-  FileHandle backup =
-      CreateFile(backupName, GENERIC_WRITE, FILE_SHARE_WRITE, CREATE_NEW, FILE_ATTRIBUTE_NORMAL);
-  if (!backup.IsValid()) return false;  // the original closes with its handle
+  // Private while it is written; the original's owner and mode follow.
+  TemporaryFile backup;
+  if (!backup.Create(backupName, 0600)) return false;  // the original closes with its handle
 
-  bool copied = SetFilePointerEx(original, 0, FILE_BEGIN);
-  if (copied) {
-    std::vector<unsigned char> buffer(kChunkSize);
-    for (std::int64_t remaining = Size; remaining > 0;) {
-      if (Cancelled()) {
-        copied = false;
-        break;
-      }
-      const auto chunk = static_cast<DWORD>(std::min<std::int64_t>(remaining, kChunkSize));
-      DWORD read = 0;
-      DWORD written = 0;
-      // A file that has shrunk since it was measured gives a short read; the
-      // copy would then lack bytes that a true result promises.
-      if (!ReadFile(original, buffer.data(), chunk, read) || read != chunk ||
-          !WriteFile(backup, buffer.data(), read, written)) {
-        copied = false;
-        break;
-      }
-      remaining -= chunk;
-    }
-  }
-  // A backup whose last bytes the system could not put away is no backup.
-  if (!CloseHandle(backup)) copied = false;
+  const bool copied = CopyChunks(original, backup, Size) &&
+                      backup.KeepOwnerAndMode(originalStat) && backup.Finish();
   CloseHandle(original);
 
-  if (Cancelled()) {
-    DeleteFile(backupName);
-    return false;
+  // The temporary copy goes with its object.
+  if (Cancelled()) return false;
+  // Taking the name never replaces anything: a name taken since it was
+  // found free, or a dangling link planted under it, refuses the backup
+  // rather than have it written over another file or somewhere else.
+  return copied && backup.TakeFreeFinalName();
+}
+
+// Copies the first Size bytes of the original in chunks, testing for a
+// cancel before each one.
+bool TBaseReplacer::CopyChunks(FileHandle& Original, TemporaryFile& Backup, std::int64_t Size) {
+  if (!SetFilePointerEx(Original, 0, FILE_BEGIN)) return false;
+  std::vector<unsigned char> buffer(kChunkSize);
+  for (std::int64_t remaining = Size; remaining > 0;) {
+    if (Cancelled()) return false;
+    const auto chunk = static_cast<DWORD>(std::min<std::int64_t>(remaining, kChunkSize));
+    DWORD read = 0;
+    // A file that has shrunk since it was measured gives a short read; the
+    // copy would then lack bytes that a true result promises.
+    if (!ReadFile(Original, buffer.data(), chunk, read) || read != chunk ||
+        !Backup.Write(buffer.data(), read)) {
+      return false;
+    }
+    remaining -= chunk;
+    StopPoint("backup-copy");
   }
-  return copied;
+  return true;
 }
 
 std::string RenameByMask(const std::string& FileName, const std::string& Mask,

@@ -9,6 +9,10 @@
 namespace vcl {
 class TThread;
 }
+namespace win {
+class FileHandle;
+class TemporaryFile;
+}
 
 class TBaseReplacer {
  public:
@@ -21,16 +25,20 @@ class TBaseReplacer {
   bool Cancelled() const;
 
   // Copies the first Size bytes of FileName to a new file beside it, named
-  // FileName + ".bak", or ".bak0", ".bak1", ... when that is taken.  True
-  // when no backup is wanted (FBackup not 1) or the copy is complete; false
-  // when the original must not be saved over.  A copy cut short by a read
-  // or write failure stays on disk; a cancelled one is deleted.
+  // FileName + ".bak", or ".bak0", ".bak1", ... when that is taken, with the
+  // original's owner (where the process may) and mode.  True when no backup
+  // is wanted (FBackup not 1) or the copy is complete and on the disk; false
+  // when the original must not be saved over.  A copy that fails, is
+  // cancelled or is killed leaves nothing under a backup's name.
   bool MakeBackup(const std::string& FileName, std::int64_t Size);
 
   std::uint8_t FBackup = 1;           // 1: back up the original before saving over it
   vcl::TThread* FOwner = nullptr;     // the worker thread of the run; not owned
   std::int64_t FFileSize = 0;         // size of the current file before processing, -1 unreadable
   std::int32_t FReplaceCount = 0;     // matches counted in the last processed file
+
+ private:
+  bool CopyChunks(win::FileHandle& Original, win::TemporaryFile& Backup, std::int64_t Size);
 };
 
 // The full path of the file saved by Mask in place of FileName: the same

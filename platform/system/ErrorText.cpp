@@ -35,6 +35,7 @@ const char* KnownText(DWORD code) {
     case ERROR_INVALID_WINDOW_HANDLE: return "The window handle is not valid.";
     case ERROR_RESOURCE_TYPE_NOT_FOUND: return "The resource type was not found in the program.";
     case ERROR_RESOURCE_NAME_NOT_FOUND: return "The resource was not found in the program.";
+    case ERROR_CANT_RESOLVE_FILENAME: return "The name of the file cannot be resolved by the system.";
     default: return nullptr;
   }
 }

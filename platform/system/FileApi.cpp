@@ -1,6 +1,7 @@
 #include "FileApi.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,17 +19,10 @@ constexpr mode_t kAnyWriteBit = S_IWUSR | S_IWGRP | S_IWOTH;
 
 bool HasWriteBit(const struct stat& st) { return (st.st_mode & kAnyWriteBit) != 0; }
 
-std::string ParentFolder(const std::string& name) {
-  const auto slash = name.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return name.substr(0, slash);
-}
-
 // Windows tells a missing file (2) from a missing folder on the way (3).
 DWORD MissingNameError(const std::string& name) {
   struct stat st {};
-  const std::string parent = ParentFolder(name);
+  const std::string parent = FolderOf(name);
   if (::stat(parent.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return ERROR_PATH_NOT_FOUND;
   return ERROR_FILE_NOT_FOUND;
 }
@@ -49,7 +43,96 @@ int OpenFlags(DWORD access) {
   return O_RDONLY;
 }
 
+// A lease break is signalled to the lease holder, by default with SIGIO,
+// whose default action ends the process.  The probe below holds its lease
+// only for an instant, but a writer that opens the file in that instant
+// must not kill us: the break is signalled with SIGURG, which is ignored
+// unless a handler is installed, and nothing here installs one.
+constexpr int kLeaseBreakSignal = SIGURG;
+
+// True when another descriptor has the file open for writing.  A read
+// lease is granted only while nobody has the file open for writing, so the
+// probe takes one on a descriptor of its own and gives it back at once.
+// Where leases are not available (not the file's owner, a file system
+// without them) nothing is known and the answer is false.
+bool OpenForWritingElsewhere(const std::string& name) {
+  // O_NONBLOCK: a write lease held elsewhere refuses the open instead of
+  // making it wait for the lease's break.
+  FileHandle probe(::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  if (!probe.IsValid()) return errno == EWOULDBLOCK;
+  if (::fcntl(probe.Descriptor(), F_SETSIG, kLeaseBreakSignal) != 0) return false;
+  if (::fcntl(probe.Descriptor(), F_SETLEASE, F_RDLCK) != 0) return errno == EAGAIN;
+  ::fcntl(probe.Descriptor(), F_SETLEASE, F_UNLCK);
+  return false;
+}
+
+bool ConflictsWithForeignOpen(const std::string& name, DWORD shareMode) {
+  if ((shareMode & FILE_SHARE_WRITE) != 0) return false;
+  return OpenForWritingElsewhere(name);
+}
+
+// Whether a record lock of the given type over the whole file would meet a
+// lock held through another open file description; locks of unknown state
+// (no record locks on this file system) count as absent.
+bool RecordLockHeldElsewhere(int descriptor, short type) {
+  struct flock lock {};
+  lock.l_type = type;
+  lock.l_whence = SEEK_SET;
+  lock.l_start = 0;
+  lock.l_len = 0;
+  if (::fcntl(descriptor, F_OFD_GETLK, &lock) != 0) return false;
+  return lock.l_type != F_UNLCK;
+}
+
+// F_UNLCK when the handle's access allows no lock of the kind its sharing
+// asks for: a write lock needs a descriptor open for writing, a read lock
+// one open for reading.
+short OwnRecordLockType(int openFlags, DWORD shareMode) {
+  const int mode = openFlags & O_ACCMODE;
+  const bool readable = mode == O_RDONLY || mode == O_RDWR;
+  const bool writable = mode == O_WRONLY || mode == O_RDWR;
+  if (shareMode == 0) return writable ? F_WRLCK : F_RDLCK;
+  return readable ? F_RDLCK : F_UNLCK;
+}
+
+// The record-lock side of the share check (see CreateFile in the header).
+// flock has already settled the handles of this system among themselves;
+// what is found here belongs to other programs.
+DWORD TakeRecordLock(int descriptor, int openFlags, DWORD shareMode) {
+  const bool exclusive = shareMode == 0;
+  const bool writes = (openFlags & O_ACCMODE) != O_RDONLY;
+  const bool mustBeFree = exclusive || writes;
+  if (exclusive && RecordLockHeldElsewhere(descriptor, F_WRLCK)) return ERROR_SHARING_VIOLATION;
+  if (!exclusive && writes && RecordLockHeldElsewhere(descriptor, F_RDLCK)) {
+    return ERROR_SHARING_VIOLATION;
+  }
+  const short own = OwnRecordLockType(openFlags, shareMode);
+  if (own == F_UNLCK) return ERROR_SUCCESS;
+  struct flock lock {};
+  lock.l_type = own;
+  lock.l_whence = SEEK_SET;
+  lock.l_start = 0;
+  lock.l_len = 0;
+  if (::fcntl(descriptor, F_OFD_SETLK, &lock) == 0) return ERROR_SUCCESS;
+  // A reader that shares writing may go on beside a writer's lock; any
+  // other failure means the file system keeps no record locks.
+  const bool conflict = errno == EAGAIN || errno == EACCES;
+  return conflict && mustBeFree ? ERROR_SHARING_VIOLATION : ERROR_SUCCESS;
+}
+
 }  // namespace
+
+std::string FolderOf(const std::string& path) {
+  const auto slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+std::string NameOf(const std::string& path) {
+  const auto slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
 
 FileHandle::~FileHandle() { Close(); }
 
@@ -135,6 +218,12 @@ FileHandle CreateFile(const std::string& name, DWORD desiredAccess, DWORD shareM
       SetLastError(ERROR_ACCESS_DENIED);
       return {};
     }
+    // Before this open exists, so that its own descriptor is not taken
+    // for another program's.
+    if (ConflictsWithForeignOpen(name, shareMode)) {
+      SetLastError(ERROR_SHARING_VIOLATION);
+      return {};
+    }
   } else if (creationDisposition == OPEN_EXISTING || creationDisposition == TRUNCATE_EXISTING) {
     SetLastError(MissingNameError(name));
     return {};
@@ -155,6 +244,10 @@ FileHandle CreateFile(const std::string& name, DWORD desiredAccess, DWORD shareM
   const int lock = (shareMode == 0 ? LOCK_EX : LOCK_SH) | LOCK_NB;
   if (::flock(file.Descriptor(), lock) != 0) {
     SetLastError(errno == EWOULDBLOCK ? ERROR_SHARING_VIOLATION : ErrorFromErrno(errno));
+    return {};
+  }
+  if (const DWORD refused = TakeRecordLock(file.Descriptor(), flags, shareMode)) {
+    SetLastError(refused);
     return {};
   }
 

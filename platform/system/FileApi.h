@@ -4,8 +4,10 @@
 //
 // Share modes are kept with flock(): share mode 0 takes an exclusive lock,
 // any sharing a shared lock, and a conflicting lock makes the open fail with
-// ERROR_SHARING_VIOLATION.  A file without any write permission bit carries
-// the read-only attribute, and every open for writing is refused with
+// ERROR_SHARING_VIOLATION.  Other programs do not know flock, so an open
+// also honours and takes POSIX record locks over the whole file (see
+// CreateFile).  A file without any write permission bit carries the
+// read-only attribute, and every open for writing is refused with
 // ERROR_ACCESS_DENIED, also for root.
 #pragma once
 
@@ -43,6 +45,20 @@ DWORD GetFileAttributes(const std::string& name);
 // Only the read-only bit has an effect: it clears or restores write permission.
 bool SetFileAttributes(const std::string& name, DWORD attributes);
 
+// Besides the flock() of the share mode, an existing file is refused with
+// ERROR_SHARING_VIOLATION when another program holds it in a way that the
+// open does not share:
+//   - any record lock (fcntl or open-file-description) held elsewhere, for
+//     an open without sharing;
+//   - a write record lock held elsewhere, for an open with write access;
+//   - the file open for writing elsewhere, without any lock (as LibreOffice
+//     holds a document), for an open that does not share writing; this is
+//     seen where the process may take a lease on the file (its owner, or
+//     root).
+// The open then takes an open-file-description record lock of its own, a
+// write lock without sharing and a read lock with it, as far as its access
+// allows, so that other programs see the file in use; the lock goes with
+// the handle and survives other descriptors of the file being closed.
 FileHandle CreateFile(const std::string& name, DWORD desiredAccess, DWORD shareMode,
                       DWORD creationDisposition, DWORD flagsAndAttributes);
 bool ReadFile(FileHandle& file, void* buffer, DWORD bytesToRead, DWORD& bytesRead);
@@ -53,6 +69,11 @@ bool SetFilePointerEx(FileHandle& file, std::int64_t distance, DWORD moveMethod,
 // with a last error on failure.
 DWORD GetFileSize(const FileHandle& file, DWORD* high);
 bool CloseHandle(FileHandle& file);
+
+// The folder part of a path without a trailing slash ("." for a bare name,
+// "/" for a name in the root), and the name after the last slash.
+std::string FolderOf(const std::string& path);
+std::string NameOf(const std::string& path);
 
 bool DeleteFile(const std::string& name);
 bool CreateDirectory(const std::string& name);

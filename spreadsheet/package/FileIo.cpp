@@ -1,19 +1,11 @@
 #include "FileIo.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <atomic>
-#include <utility>
-#include <cerrno>
-#include <cstring>
-#include <random>
-
 #include "PackageLimits.h"
 #include "SpreadsheetError.h"
+#include "system/ErrorText.h"
 #include "system/FileApi.h"
 #include "system/LastError.h"
+#include "system/SafeSave.h"
 
 namespace sheet {
 
@@ -34,80 +26,36 @@ namespace {
   }
 }
 
-std::string FolderOfPath(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
+// A failure of the save itself, by the last error the platform left.
+[[noreturn]] void FailWrite(const std::string& target) {
+  const win::DWORD error = win::GetLastError();
+  switch (error) {
+    case win::ERROR_DISK_FULL:
+      Fail("There is not enough space on the disk to save \"" + target + "\"");
+    case win::ERROR_ACCESS_DENIED:
+      Fail(ole::E_ACCESSDENIED, "Access to the folder of \"" + target + "\" is denied");
+    case win::ERROR_PATH_NOT_FOUND:
+      Fail("The folder of \"" + target + "\" does not exist");
+    default:
+      Fail("The file \"" + target + "\" cannot be written: " + win::SysErrorMessage(error));
+  }
 }
 
-std::string NameOfPath(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-[[noreturn]] void FailCreate(const std::string& target, int error) {
-  if (error == EACCES || error == EPERM || error == EROFS) {
-    Fail(ole::E_ACCESSDENIED, "Access to the folder of \"" + target + "\" is denied");
+// The file that a save to path writes: path itself, or where its links
+// lead, so that a link stays and shows the new contents.
+std::string SaveTarget(const std::string& path) {
+  std::string target;
+  if (win::ResolveLinkChain(path, target)) return target;
+  if (win::GetLastError() == win::ERROR_FILE_NOT_FOUND) {
+    Fail("The link \"" + path + "\" leads to \"" + target +
+         "\", which does not exist; the workbook is not saved");
   }
-  if (error == ENOENT || error == ENOTDIR) {
-    Fail("The folder of \"" + target + "\" does not exist");
-  }
-  Fail("The file \"" + target + "\" cannot be written: " + std::strerror(error));
-}
-
-// A new file beside the target, removed again unless it was renamed into
-// place.  It is created with the usual mode under the process's umask.
-class TemporaryFile {
- public:
-  explicit TemporaryFile(const std::string& target) {
-    static std::atomic<unsigned> counter{0};
-    std::random_device random;
-    const std::string stem = FolderOfPath(target) + "/." + NameOfPath(target) + ".";
-    for (int attempt = 0; attempt < 100; ++attempt) {
-      std::string name = stem + std::to_string(::getpid()) + "-" + std::to_string(counter++) +
-                         "-" + std::to_string(random() % 1000000) + ".tmp";
-      descriptor_ = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-      if (descriptor_ >= 0) {
-        path_ = std::move(name);
-        return;
-      }
-      if (errno != EEXIST) FailCreate(target, errno);
-    }
-    FailCreate(target, EEXIST);
-  }
-  ~TemporaryFile() {
-    if (descriptor_ >= 0) ::close(descriptor_);
-    if (!path_.empty()) ::unlink(path_.c_str());
-  }
-  TemporaryFile(const TemporaryFile&) = delete;
-  TemporaryFile& operator=(const TemporaryFile&) = delete;
-
-  int Descriptor() const { return descriptor_; }
-  const std::string& Path() const { return path_; }
-  bool Close() { return ::close(std::exchange(descriptor_, -1)) == 0; }
-  void Keep() { path_.clear(); }
-
- private:
-  int descriptor_ = -1;
-  std::string path_;
-};
-
-bool WriteAll(int descriptor, const std::string& bytes) {
-  std::size_t written = 0;
-  while (written < bytes.size()) {
-    const ssize_t n = ::write(descriptor, bytes.data() + written, bytes.size() - written);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    written += static_cast<std::size_t>(n);
-  }
-  return true;
+  Fail("The links from \"" + path + "\" cannot be followed: " +
+       win::SysErrorMessage(win::GetLastError()));
 }
 
 // The rules an existing target imposes: no folder, not read-only, not held
-// exclusively by someone else.
+// exclusively by someone else nor under another program's write lock.
 void CheckReplaceable(const std::string& path) {
   const win::DWORD attributes = win::GetFileAttributes(path);
   if (attributes == win::INVALID_FILE_ATTRIBUTES) return;
@@ -143,29 +91,9 @@ std::shared_ptr<const std::string> ReadWholeFile(const std::string& path) {
 
 void ReplaceFileContents(const std::string& path, const std::string& bytes) {
   if (path.empty()) Fail("No file name was given");
-  CheckReplaceable(path);
-  struct stat old {};
-  const bool existed = ::stat(path.c_str(), &old) == 0;
-
-  TemporaryFile temporary(path);
-  bool written = WriteAll(temporary.Descriptor(), bytes);
-  if (written && existed) {
-    // Keeping the owner is allowed only to the owner's betters; a failure
-    // leaves the file with the saver's.
-    [[maybe_unused]] const int ignored = ::fchown(temporary.Descriptor(), old.st_uid, old.st_gid);
-    written = ::fchmod(temporary.Descriptor(), old.st_mode & 07777) == 0;
-  }
-  // On the disk before the rename, so that a crash leaves the old file or
-  // the whole new one.
-  if (!written || ::fsync(temporary.Descriptor()) != 0 || !temporary.Close()) {
-    const int error = errno;
-    if (error == ENOSPC) Fail("There is not enough space on the disk to save \"" + path + "\"");
-    Fail("The file \"" + path + "\" cannot be written: " + std::strerror(error));
-  }
-  if (::rename(temporary.Path().c_str(), path.c_str()) != 0) {
-    Fail("The file \"" + path + "\" cannot be replaced: " + std::strerror(errno));
-  }
-  temporary.Keep();
+  const std::string target = SaveTarget(path);
+  CheckReplaceable(target);
+  if (!win::ReplaceFileSafely(target, bytes)) FailWrite(target);
 }
 
 }  // namespace sheet

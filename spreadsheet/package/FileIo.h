@@ -1,6 +1,8 @@
 // Reading a workbook file whole and writing one so that a failure never
 // costs the old file: the new bytes go to a temporary file beside the
-// target, which then replaces it by a rename, keeping the target's mode.
+// target, which then replaces it by a rename, keeping the target's owner
+// and mode (see system/SafeSave.h).  A target reached through symbolic
+// links is written where they lead; the links stay.
 #pragma once
 
 #include <memory>
@@ -13,8 +15,9 @@ namespace sheet {
 std::shared_ptr<const std::string> ReadWholeFile(const std::string& path);
 
 // Raises an automation error when the target cannot be replaced (a folder,
-// read-only, held open exclusively, its folder missing or not writable) or
-// the write fails; the old file is then untouched.
+// read-only, held open exclusively or locked by another program, a dangling
+// link, its folder missing or not writable) or the write fails (a full
+// disk); the old file is then untouched and no temporary file is left.
 void ReplaceFileContents(const std::string& path, const std::string& bytes);
 
 }  // namespace sheet

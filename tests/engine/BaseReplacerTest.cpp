@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -16,7 +17,9 @@ namespace {
 
 using fixtures::Exists;
 using fixtures::ReadBytes;
+using fixtures::StatOf;
 using fixtures::TempFolder;
+using Names = std::vector<std::string>;
 
 constexpr std::size_t kChunk = 200000;
 
@@ -49,6 +52,7 @@ TEST_P(CopySizes, CopiesByteForByte) {
   ASSERT_TRUE(Exists(original + ".bak"));
   EXPECT_EQ(ReadBytes(original + ".bak"), ReadBytes(original));
   EXPECT_EQ(ReadBytes(original).size(), GetParam());
+  EXPECT_EQ(fixtures::FolderEntries(folder_.Path()), (Names{"report.xls", "report.xls.bak"}));
 }
 
 // Empty, one chunk exactly, one byte into a second chunk, several chunks.
@@ -125,9 +129,7 @@ TEST_F(MakeBackupTest, OriginalLockedByAnotherProcessFails) {
 // Root may write anywhere, so an ordinary user makes the backup; in a folder
 // that user may write, the same steps succeed.
 TEST_F(MakeBackupTest, FolderThatTheUserMayNotWriteFails) {
-  const std::string open = folder_ / "open";
-  ASSERT_EQ(::mkdir(open.c_str(), 0777), 0);
-  ASSERT_EQ(::chmod(open.c_str(), 0777), 0);
+  const std::string open = fixtures::OpenFolder(folder_, "open");
   const std::string closedOriginal = Original(10);
   const std::string openOriginal = open + "/report.xls";
   fixtures::WriteBytes(openOriginal, "0123456789");
@@ -153,18 +155,93 @@ int BackupWithFileSizeLimit(const std::string& original, std::int64_t size) {
   return replacer.MakeBackup(original, size) ? 1 : 0;
 }
 
-TEST_F(MakeBackupTest, WriteFailureInTheMiddleLeavesThePartialCopy) {
+// A backup's name must never hold a cut-short copy: a user who restores
+// it would restore a broken workbook.
+TEST_F(MakeBackupTest, WriteFailureInTheMiddleLeavesNothingBehind) {
   const std::string original = Original(kChunk + 1);
   EXPECT_EQ(fixtures::RunInChild([&] { return BackupWithFileSizeLimit(original, kChunk + 1); }),
             0);
-  ASSERT_TRUE(Exists(original + ".bak"));
-  EXPECT_EQ(ReadBytes(original + ".bak"), ReadBytes(original).substr(0, kChunk));
+  EXPECT_EQ(fixtures::FolderEntries(folder_.Path()), (Names{"report.xls"}));
 }
 
 TEST_F(MakeBackupTest, OneFullChunkFitsUnderTheSameLimit) {
   const std::string original = Original(kChunk);
   EXPECT_EQ(fixtures::RunInChild([&] { return BackupWithFileSizeLimit(original, kChunk); }), 1);
   EXPECT_EQ(ReadBytes(original + ".bak"), ReadBytes(original));
+}
+
+TEST_F(MakeBackupTest, AFullDiskLeavesNoBackupAndTheOriginalWhole) {
+  fixtures::SmallDisk disk(folder_ / "disk", 1024 * 1024);
+  if (!disk.Mounted()) GTEST_SKIP() << "cannot mount a small file system here (needs root)";
+  const std::string original = disk / "report.xls";
+  const std::string bytes = fixtures::PatternBytes(3 * kChunk);
+  fixtures::WriteBytes(original, bytes);
+  disk.FillLeaving(kChunk);
+  EXPECT_FALSE(replacer_.MakeBackup(original, 3 * kChunk));
+  EXPECT_EQ(fixtures::FolderEntries(disk.Path()), (Names{"filler", "report.xls"}));
+  EXPECT_EQ(ReadBytes(original), bytes);
+}
+
+// A run killed in the middle of the copy leaves its temporary file, never a
+// backup's name; the next backup into the folder clears it away and takes
+// the plain name.
+TEST_F(MakeBackupTest, KilledDuringTheCopyLeavesNoBackupAndTheNextOneClearsUp) {
+  const std::string original = Original(3 * kChunk);
+  ASSERT_TRUE(fixtures::KilledAtStopPoint("backup-copy", [&] {
+    TBaseReplacer replacer(nullptr);
+    replacer.MakeBackup(original, 3 * kChunk);
+  }));
+  const Names left = fixtures::FolderEntries(folder_.Path());
+  ASSERT_EQ(left.size(), 2u);
+  EXPECT_NE(left[0].find(".report.xls.bak."), std::string::npos) << left[0];
+  EXPECT_EQ(ReadBytes(folder_ / left[0]).size(), kChunk) << "cut short after its first chunk";
+
+  ASSERT_TRUE(replacer_.MakeBackup(original, 3 * kChunk));
+  EXPECT_EQ(ReadBytes(original + ".bak"), ReadBytes(original));
+  EXPECT_EQ(fixtures::FolderEntries(folder_.Path()), (Names{"report.xls", "report.xls.bak"}));
+}
+
+TEST_F(MakeBackupTest, KilledOnceTheBackupHasItsNameLeavesItWhole) {
+  const std::string original = Original(kChunk + 1);
+  ASSERT_TRUE(fixtures::KilledAtStopPoint("backup-rename", [&] {
+    TBaseReplacer replacer(nullptr);
+    replacer.MakeBackup(original, kChunk + 1);
+  }));
+  EXPECT_EQ(ReadBytes(original + ".bak"), ReadBytes(original));
+  EXPECT_EQ(fixtures::FolderEntries(folder_.Path()), (Names{"report.xls", "report.xls.bak"}));
+}
+
+TEST_F(MakeBackupTest, TheBackupHasTheOriginalsModeAndOwner) {
+  const std::string original = Original(10);
+  for (const mode_t mode : {0600u, 0640u, 0604u, 0664u, 0644u, 0755u}) {
+    ASSERT_EQ(::chmod(original.c_str(), mode), 0);
+    ::unlink((original + ".bak").c_str());
+    ASSERT_TRUE(replacer_.MakeBackup(original, 10)) << std::oct << mode;
+    EXPECT_EQ(StatOf(original + ".bak").st_mode & 07777, mode) << std::oct << mode;
+  }
+  if (::geteuid() != 0) GTEST_SKIP() << "only root can give a file to another user";
+  constexpr uid_t kNobody = 65534;
+  ASSERT_EQ(::chown(original.c_str(), kNobody, kNobody), 0);
+  ASSERT_TRUE(replacer_.MakeBackup(original, 10));
+  EXPECT_EQ(StatOf(original + ".bak0").st_uid, kNobody);
+  EXPECT_EQ(StatOf(original + ".bak0").st_gid, kNobody);
+}
+
+// Another user's backup of a workbook in a shared folder is that user's;
+// the group's rights would let the user's own group in, so they go.
+TEST_F(MakeBackupTest, ABackupThatCannotKeepTheGroupIsNeverMoreOpen) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to become another user";
+  const std::string shared = fixtures::OpenFolder(folder_, "shared");
+  const std::string original = shared + "/report.xls";
+  fixtures::WriteBytes(original, "root's workbook");
+  ASSERT_EQ(::chmod(original.c_str(), 0664), 0);
+  EXPECT_EQ(fixtures::RunAsNobody([&] {
+              TBaseReplacer replacer(nullptr);
+              return replacer.MakeBackup(original, 15) ? 0 : 1;
+            }),
+            0);
+  EXPECT_EQ(ReadBytes(original + ".bak"), "root's workbook");
+  EXPECT_EQ(StatOf(original + ".bak").st_mode & 07777, 0604u);
 }
 
 // A worker thread whose run has been cancelled before it makes the backup.
@@ -197,7 +274,7 @@ TEST_P(CancelledBackup, LeavesNoBackupAndFails) {
   thread.WaitFor();
   EXPECT_TRUE(thread.SawCancel);
   EXPECT_FALSE(thread.Result);
-  EXPECT_FALSE(Exists(original + ".bak"));
+  EXPECT_EQ(fixtures::FolderEntries(folder_.Path()), (Names{"report.xls"}));
   EXPECT_EQ(ReadBytes(original).size(), GetParam());
 }
 

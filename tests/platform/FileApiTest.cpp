@@ -1,8 +1,11 @@
 #include "system/FileApi.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <iostream>
 
 #include "FileFixtures.h"
 #include "system/LastError.h"
@@ -210,6 +213,95 @@ TEST_F(FileApiTest, RefusedOpenDoesNotTruncateAHeldFile) {
   EXPECT_EQ(ReadBytes(file), "precious");
 }
 
+// Other programs know no flock: their record locks, and a file they hold
+// open for writing, count as a holder that shares reading only.
+TEST_F(FileApiTest, AnotherProgramsHoldRefusesTheOpensThatDoNotShareIt) {
+  using fixtures::ForeignHold;
+  using fixtures::RecordLock;
+  struct Opening {
+    const char* What;
+    DWORD Access;
+    DWORD Share;
+  };
+  const Opening openings[] = {
+      {"exclusive", GENERIC_READ | GENERIC_WRITE, 0},
+      {"reading, sharing both", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE},
+      {"writing, sharing both", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE},
+      {"reading, sharing reading", GENERIC_READ, FILE_SHARE_READ},
+  };
+  // Leased: refused where this process may take a lease on the file, the
+  // only way to see an open without a lock.
+  enum Expected { Opens, Refused, Leased };
+  struct Case {
+    ForeignHold Hold;
+    Expected Outcomes[std::size(openings)];
+  };
+  const Case cases[] = {
+      {{"record write lock", true, RecordLock::Traditional, F_WRLCK}, {Refused, Opens, Refused, Leased}},
+      {{"record read lock", false, RecordLock::Traditional, F_RDLCK}, {Refused, Opens, Opens, Opens}},
+      {{"description write lock", true, RecordLock::OpenFileDescription, F_WRLCK},
+       {Refused, Opens, Refused, Leased}},
+      {{"description read lock", false, RecordLock::OpenFileDescription, F_RDLCK},
+       {Refused, Opens, Opens, Opens}},
+      {{"open for writing, no lock", true, RecordLock::None, F_UNLCK}, {Leased, Opens, Opens, Leased}},
+      {{"open for reading, no lock", false, RecordLock::None, F_UNLCK}, {Opens, Opens, Opens, Opens}},
+  };
+  const bool leases = fixtures::LeasesAvailable(temp);
+  if (!leases) std::cout << "leases are not available here: opens without a lock go unseen\n";
+  WriteBytes(file, "theirs");
+  for (const Case& c : cases) {
+    fixtures::ForeignHolder holder(file, c.Hold);
+    ASSERT_TRUE(holder.Holding()) << c.Hold.What;
+    bool opens[std::size(openings)];
+    for (std::size_t k = 0; k < std::size(openings); ++k) {
+      opens[k] = c.Outcomes[k] == Opens || (c.Outcomes[k] == Leased && !leases);
+      SetLastError(0);
+      FileHandle handle = Open(file, openings[k].Access, openings[k].Share, OPEN_EXISTING);
+      EXPECT_EQ(handle.IsValid(), opens[k]) << c.Hold.What << ", " << openings[k].What;
+      EXPECT_EQ(GetLastError(), opens[k] ? ERROR_SUCCESS : ERROR_SHARING_VIOLATION)
+          << c.Hold.What << ", " << openings[k].What;
+    }
+    SetLastError(0);
+    const bool truncates = Open(file, GENERIC_WRITE, 0, CREATE_ALWAYS).IsValid();
+    EXPECT_EQ(truncates, opens[0]) << c.Hold.What;
+    if (truncates) WriteBytes(file, "theirs");
+    EXPECT_EQ(ReadBytes(file), "theirs") << c.Hold.What;
+  }
+}
+
+// Whether another program's record lock of the given type could be taken
+// on the file now.
+bool OtherProgramCouldLock(const std::string& name, short type) {
+  return fixtures::RunInChild([&] {
+           const int descriptor = ::open(name.c_str(), O_RDWR);
+           struct flock lock {};
+           lock.l_type = type;
+           lock.l_whence = SEEK_SET;
+           return descriptor >= 0 && ::fcntl(descriptor, F_SETLK, &lock) == 0 ? 1 : 0;
+         }) == 1;
+}
+
+TEST_F(FileApiTest, OurOpensShowAsRecordLocksToOtherPrograms) {
+  WriteBytes(file, "ours");
+  {
+    FileHandle exclusive = Open(file, GENERIC_READ | GENERIC_WRITE, 0, OPEN_EXISTING);
+    ASSERT_TRUE(exclusive.IsValid());
+    EXPECT_FALSE(OtherProgramCouldLock(file, F_RDLCK));
+    EXPECT_FALSE(OtherProgramCouldLock(file, F_WRLCK));
+    // Closing another descriptor of the file would drop a process's
+    // ordinary record locks; ours belong to the handle.
+    ::close(::open(file.c_str(), O_RDONLY));
+    EXPECT_FALSE(OtherProgramCouldLock(file, F_WRLCK));
+  }
+  {
+    FileHandle shared = Open(file, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING);
+    ASSERT_TRUE(shared.IsValid());
+    EXPECT_TRUE(OtherProgramCouldLock(file, F_RDLCK));
+    EXPECT_FALSE(OtherProgramCouldLock(file, F_WRLCK));
+  }
+  EXPECT_TRUE(OtherProgramCouldLock(file, F_WRLCK)) << "the lock goes with the handle";
+}
+
 TEST_F(FileApiTest, OneProcessHoldingAFileExclusivelyRefusesItself) {
   WriteBytes(file, "x");
   FileHandle first = Open(file, GENERIC_READ | GENERIC_WRITE, 0, OPEN_EXISTING);
@@ -285,6 +377,7 @@ TEST(LastError, ErrnoValuesMapToWindowsCodes) {
   EXPECT_EQ(ErrorFromErrno(EEXIST), ERROR_ALREADY_EXISTS);
   EXPECT_EQ(ErrorFromErrno(ENOSPC), ERROR_DISK_FULL);
   EXPECT_EQ(ErrorFromErrno(EWOULDBLOCK), ERROR_SHARING_VIOLATION);
+  EXPECT_EQ(ErrorFromErrno(ELOOP), ERROR_CANT_RESOLVE_FILENAME);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // stays open.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -47,14 +48,7 @@ std::vector<std::string> ChangedParts(const std::string& before, const std::stri
   return changed;
 }
 
-std::vector<std::string> FolderEntries(const std::string& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-    names.push_back(entry.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
+using fixtures::FolderEntries;
 
 using Parts = std::vector<std::string>;
 
@@ -228,6 +222,66 @@ TEST(SaveTest, AFileHeldExclusivelyIsNeitherReadNorReplaced) {
     EXPECT_THROW(workbook.Call("SaveCopyAs", {Path(target)}), ole::AutomationError);
   }
   EXPECT_EQ(fixtures::ReadBytes(target), fixtures::ReadBytes(Fixture("find.xlsx")));
+}
+
+// The text of the automation error that a save raises, or "" when it saves.
+std::string SaveError(ole::Variant& workbook, const std::string& path) {
+  try {
+    workbook.Call("SaveCopyAs", {Path(path)});
+    return "";
+  } catch (const ole::AutomationError& error) {
+    return error.what();
+  }
+}
+
+TEST(SaveTest, ASaveThroughALinkWritesWhereItLeadsAndKeepsIt) {
+  fixtures::TempFolder folder;
+  const std::string real = folder / "real.xlsx";
+  test::CopyFile(Fixture("find.xlsx"), real);
+  const std::string link = folder / "link.xlsx";
+  ASSERT_EQ(::symlink("real.xlsx", link.c_str()), 0);
+  ole::Variant workbook = OpenWorkbook(link);
+  CellAt(workbook, 1, 1, 1).Put("FormulaR1C1", ole::Variant(u"through the link"));
+  workbook.Call("SaveCopyAs", {Path(link)});
+  EXPECT_EQ(std::filesystem::read_symlink(link), "real.xlsx");
+  EXPECT_TRUE(test::HasLine(test::OpenpyxlFacts(real), "cell Find!A1 s 'through the link'"));
+  EXPECT_EQ(FolderEntries(folder.Path()), (std::vector<std::string>{"link.xlsx", "real.xlsx"}));
+
+  const std::string dangling = folder / "dangling.xlsx";
+  ASSERT_EQ(::symlink("gone.xlsx", dangling.c_str()), 0);
+  EXPECT_NE(SaveError(workbook, dangling).find("does not exist"), std::string::npos);
+  EXPECT_EQ(FolderEntries(folder.Path()),
+            (std::vector<std::string>{"dangling.xlsx", "link.xlsx", "real.xlsx"}));
+}
+
+// Another program's write lock says it may write the file any time: a copy
+// saved under it would be lost to that program's next save.
+TEST(SaveTest, AFileThatAnotherProgramLocksForWritingIsNotReplaced) {
+  fixtures::TempFolder folder;
+  const std::string target = folder / "locked.xlsx";
+  test::CopyFile(Fixture("find.xlsx"), target);
+  ole::Variant workbook = OpenWorkbook(Fixture("table.xlsx"));
+  {
+    const fixtures::ForeignHolder holder(
+        target, {"record write lock", true, fixtures::RecordLock::Traditional, F_WRLCK});
+    ASSERT_TRUE(holder.Holding());
+    EXPECT_NE(SaveError(workbook, target).find("in use by another program"), std::string::npos);
+  }
+  EXPECT_EQ(fixtures::ReadBytes(target), fixtures::ReadBytes(Fixture("find.xlsx")));
+  EXPECT_EQ(FolderEntries(folder.Path()), (std::vector<std::string>{"locked.xlsx"}));
+}
+
+TEST(SaveTest, AFullDiskSaysSoAndLeavesTheOldFileWhole) {
+  fixtures::TempFolder folder;
+  fixtures::SmallDisk disk(folder / "disk", 256 * 1024);
+  if (!disk.Mounted()) GTEST_SKIP() << "cannot mount a small file system here (needs root)";
+  const std::string target = disk / "full.xlsx";
+  test::CopyFile(Fixture("find.xlsx"), target);
+  disk.FillLeaving(0);
+  ole::Variant workbook = OpenWorkbook(Fixture("table.xlsx"));
+  EXPECT_NE(SaveError(workbook, target).find("not enough space"), std::string::npos);
+  EXPECT_EQ(fixtures::ReadBytes(target), fixtures::ReadBytes(Fixture("find.xlsx")));
+  EXPECT_EQ(FolderEntries(disk.Path()), (std::vector<std::string>{"filler", "full.xlsx"}));
 }
 
 // As root every folder is writable; a child that has become an ordinary
