@@ -32,7 +32,7 @@ std::optional<ChartReference> ReadReference(std::u16string_view formula) {
     name = sheet;
   }
   const auto area = ParseArea(win::Utf16ToUtf8(formula.substr(bang + 1)));
-  if (!area || (area->first.row != area->last.row && area->first.column != area->last.column)) return std::nullopt;
+  if (!area) return std::nullopt;
   return ChartReference{std::move(name), *area};
 }
 
@@ -43,11 +43,17 @@ CellPos PointCell(const CellArea& area, std::size_t index) {
   return CellPos{area.first.row + offset, area.first.column};
 }
 
+// One row or one column: the shape of a single level's references.
+bool IsLine(const CellArea& area) { return area.first.row == area.last.row || area.first.column == area.last.column; }
+
+int PointCount(const CellArea& area) {
+  return area.first.row == area.last.row ? area.last.column - area.first.column + 1
+                                         : area.last.row - area.first.row + 1;
+}
+
 bool RefreshCache(const ChartReference& reference, pugi::xml_node cache, const CellTextOf& textOf) {
   bool changed = false;
-  const int length = reference.area.first.row == reference.area.last.row
-                         ? reference.area.last.column - reference.area.first.column + 1
-                         : reference.area.last.row - reference.area.first.row + 1;
+  const int length = PointCount(reference.area);
   for (pugi::xml_node point = Child(cache, "pt"); point; point = NextSibling(point, "pt")) {
     const unsigned index = point.attribute("idx").as_uint(~0u);
     if (index >= static_cast<unsigned>(length)) continue;
@@ -63,6 +69,31 @@ bool RefreshCache(const ChartReference& reference, pugi::xml_node cache, const C
   return changed;
 }
 
+// Categories of several levels: each level is a column (or a row) of the
+// area, the first level the one nearest the values, so the last column.
+// Which way the area runs follows from the counts of levels and points; an
+// area that could run either way is left as it is.
+bool RefreshLevels(const ChartReference& reference, pugi::xml_node cache, const CellTextOf& textOf) {
+  std::vector<pugi::xml_node> levels;
+  for (pugi::xml_node level = Child(cache, "lvl"); level; level = NextSibling(level, "lvl")) levels.push_back(level);
+  const CellArea& area = reference.area;
+  const auto rows = static_cast<std::size_t>(area.last.row - area.first.row + 1);
+  const auto columns = static_cast<std::size_t>(area.last.column - area.first.column + 1);
+  const std::size_t points = Child(cache, "ptCount").attribute("val").as_uint(0);
+  const bool levelsAreColumns = columns == levels.size() && rows == points;
+  const bool levelsAreRows = rows == levels.size() && columns == points;
+  if (levelsAreColumns == levelsAreRows) return false;
+  bool changed = false;
+  for (std::size_t level = 0; level < levels.size(); ++level) {
+    const int offset = static_cast<int>(level);
+    const CellArea line = levelsAreColumns
+                              ? CellArea{{area.first.row, area.last.column - offset}, {area.last.row, area.last.column - offset}}
+                              : CellArea{{area.last.row - offset, area.first.column}, {area.last.row - offset, area.last.column}};
+    changed = RefreshCache(ChartReference{reference.sheet, line}, levels[level], textOf) || changed;
+  }
+  return changed;
+}
+
 }  // namespace
 
 bool RefreshChartTexts(pugi::xml_node chart, const CellTextOf& textOf) {
@@ -73,13 +104,24 @@ bool RefreshChartTexts(pugi::xml_node chart, const CellTextOf& textOf) {
     pending.pop_back();
     for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) {
       if (child.type() != pugi::node_element) continue;
-      if (!Is(child, "strRef")) {
+      // A reference with its copy: a series' texts, categories of several
+      // levels, data labels taken from cells (Excel 2013's extension).
+      const bool levels = Is(child, "multiLvlStrRef");
+      const char* cacheName = levels ? "multiLvlStrCache" : Is(child, "strRef") ? "strCache"
+                              : Is(child, "datalabelsRange")                    ? "dlblRangeCache"
+                                                                                : nullptr;
+      if (!cacheName) {
         pending.push_back(child);
         continue;
       }
       const auto reference = ReadReference(win::Utf8ToUtf16(Child(child, "f").child_value()));
-      const pugi::xml_node cache = Child(child, "strCache");
-      if (reference && cache) changed = RefreshCache(*reference, cache, textOf) || changed;
+      const pugi::xml_node cache = Child(child, cacheName);
+      if (!reference || !cache) continue;
+      if (levels) {
+        changed = RefreshLevels(*reference, cache, textOf) || changed;
+      } else if (IsLine(reference->area)) {
+        changed = RefreshCache(*reference, cache, textOf) || changed;
+      }
     }
   }
   return changed;

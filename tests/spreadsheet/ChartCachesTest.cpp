@@ -18,7 +18,8 @@ namespace {
 std::optional<std::u16string> TextOf(std::u16string_view sheet, CellPos pos) {
   static const std::map<std::pair<std::u16string, std::pair<int, int>>, std::u16string> cells{
       {{u"DATA", {2, 1}}, u"new A2"},   {{u"DATA", {3, 1}}, u"new A3"},  {{u"DATA", {1, 2}}, u"new B1"},
-      {{u"DATA", {1, 3}}, u"new C1"},   {{u"MY 'Q' SHEET", {1, 1}}, u"quoted"}};
+      {{u"DATA", {1, 3}}, u"new C1"},   {{u"DATA", {2, 2}}, u"new B2"},  {{u"DATA", {3, 2}}, u"new B3"},
+      {{u"DATA", {2, 3}}, u"new C2"},   {{u"DATA", {3, 3}}, u"new C3"},  {{u"MY 'Q' SHEET", {1, 1}}, u"quoted"}};
   std::u16string upper(sheet);
   for (char16_t& ch : upper) {
     if (ch >= u'a' && ch <= u'z') ch = static_cast<char16_t>(ch - u'a' + u'A');
@@ -80,7 +81,7 @@ TEST(ChartCachesTest, CopiesFollowTheCellsTheyWereTakenFrom) {
       {"Elsewhere!$A$2", Points({{0, "old"}}), false, "old"},
       {"[1]Data!$A$2", Points({{0, "old"}}), false, "old"},
       {"(Data!$A$2,Data!$A$3)", Points({{0, "old"}, {1, "old"}}), false, "old|old"},
-      {"Data!$A$2:$B$3", Points({{0, "old"}}), false, "old"},
+      {"Data!$A$2:$C$3", Points({{0, "old"}}), false, "old"},
       {"Data!Names", Points({{0, "old"}}), false, "old"},
       {"'Data!$A$2", Points({{0, "old"}}), false, "old"},
   };
@@ -106,6 +107,56 @@ TEST(ChartCachesTest, EveryTextReferenceOfTheChartIsRefreshed) {
   std::string values;
   for (const pugi::xpath_node& value : document.select_nodes("//c:v")) values += value.node().child_value() + std::string(";");
   EXPECT_EQ(values, "new B1;7;new C1;");
+}
+
+std::string Levels(int points, std::initializer_list<std::string> levels) {
+  std::string xml = "<c:ptCount val=\"" + std::to_string(points) + "\"/>";
+  for (const std::string& level : levels) xml += "<c:lvl>" + level + "</c:lvl>";
+  return xml;
+}
+
+// Categories of several levels: the first level is the column (or row)
+// nearest the values; the outer levels have points where their groups
+// begin.  Data labels taken from cells are copies too.
+TEST(ChartCachesTest, LevelsAndDataLabelsFollowTheirCells) {
+  struct Case {
+    const char* element;
+    const char* cache;
+    const char* formula;
+    std::string content;
+    bool changed;
+    const char* values;
+  };
+  const Case cases[] = {
+      {"multiLvlStrRef", "multiLvlStrCache", "Data!$A$1:$B$3",
+       Levels(3, {Points({{0, "x"}, {1, "x"}, {2, "x"}}), Points({{1, "y"}})}), true, "new B1|new B2|new B3|new A2"},
+      {"multiLvlStrRef", "multiLvlStrCache", "Data!$A$1:$C$2",
+       Levels(3, {Points({{0, "x"}, {1, "x"}, {2, "x"}}), Points({{1, "y"}})}), true, "new A2|new B2|new C2|new B1"},
+      // Square, the area could run either way; nor do counts that fit
+      // neither way say which cells the points are.
+      {"multiLvlStrRef", "multiLvlStrCache", "Data!$B$1:$C$2",
+       Levels(2, {Points({{0, "x"}, {1, "x"}}), Points({{0, "y"}})}), false, "x|x|y"},
+      {"multiLvlStrRef", "multiLvlStrCache", "Data!$A$2:$C$3",
+       Levels(2, {Points({{0, "x"}, {1, "x"}}), Points({{0, "y"}})}), false, "x|x|y"},
+      {"multiLvlStrRef", "multiLvlStrCache", "Other!$A$2:$B$3", Levels(2, {Points({{0, "x"}})}), false, "x"},
+      {"datalabelsRange", "dlblRangeCache", "Data!$B$2:$B$3", "<c:ptCount val=\"2\"/>" + Points({{0, "x"}, {1, "x"}}),
+       true, "new B2|new B3"},
+  };
+  for (const Case& c : cases) {
+    const std::string xml =
+        R"(<c:chartSpace xmlns:c="http://schemas.openxmlformats.org/drawingml/2006/chart" )"
+        R"(xmlns:c15="http://schemas.microsoft.com/office/drawing/2012/chart"><c:chart><c:ser><c:extLst><c:ext>)"
+        "<c15:" + std::string(c.element) + "><c15:f>" + c.formula + "</c15:f><c15:" + c.cache + ">" + c.content +
+        "</c15:" + c.cache + "></c15:" + c.element + "></c:ext></c:extLst></c:ser></c:chart></c:chartSpace>";
+    pugi::xml_document document;
+    ASSERT_TRUE(document.load_string(xml.c_str())) << xml;
+    EXPECT_EQ(RefreshChartTexts(document.document_element(), TextOf), c.changed) << c.formula;
+    std::string values;
+    for (const pugi::xpath_node& value : document.select_nodes("//c:v")) {
+      values += (values.empty() ? "" : "|") + std::string(value.node().child_value());
+    }
+    EXPECT_EQ(values, c.values) << c.formula;
+  }
 }
 
 }  // namespace
