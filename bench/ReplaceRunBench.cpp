@@ -5,6 +5,13 @@
 // floor, once unchanged and once with one cell written per workbook so that
 // its sheet is written anew as in a real run).
 //
+// The same run over the workbooks in the legacy binary format (.xls, made
+// by LibreOffice from the .xlsx files), which the application reads and
+// writes through one LibreOffice that the run starts; beside it the start
+// of LibreOffice alone (an instance opening one small .xls), and the script
+// a user would write instead: soffice --headless --convert-to of each file
+// to .xlsx and back, in a profile that LibreOffice has seen before.
+//
 // The workbooks are made once per process by make_replace_workbooks.py; every
 // iteration works on fresh copies (the copying is not timed).
 #include <benchmark/benchmark.h>
@@ -44,16 +51,28 @@ class BenchFiles {
   }
 
   const fs::path& Table() const { return table_; }
-  // Fresh copies of the workbooks in the work folder.
-  std::vector<std::string> FreshCopies() const {
+  const fs::path& Root() const { return root_; }
+  // Fresh copies of the workbooks in the work folder, in the legacy binary
+  // format for "xls".
+  std::vector<std::string> FreshCopies(const std::string& extension = "xlsx") {
+    const fs::path& from = extension == "xls" ? Legacy() : originals_;
     std::vector<std::string> copies;
     for (int k = 1; k <= kWorkbooks; ++k) {
-      const std::string name = Name(k);
-      fs::copy_file(originals_ / name, work_ / name, fs::copy_options::overwrite_existing);
+      const std::string name = Name(k, extension);
+      fs::copy_file(from / name, work_ / name, fs::copy_options::overwrite_existing);
       copies.push_back((work_ / name).string());
     }
     return copies;
   }
+  // The table (400 cells) in the legacy format: a workbook whose conversion
+  // costs next to nothing beside LibreOffice's start.
+  std::string SmallLegacyCopy() {
+    const fs::path copy = work_ / "small.xls";
+    fs::copy_file(Legacy() / "table.xls", copy, fs::copy_options::overwrite_existing);
+    return copy.string();
+  }
+  // LibreOffice's profile for the conversions of the benchmark's own.
+  std::string OfficeProfile() const { return "file://" + (root_ / "profile").string(); }
   ~BenchFiles() {
     std::error_code ignored;
     fs::remove_all(root_, ignored);
@@ -78,25 +97,42 @@ class BenchFiles {
                                 " " + std::to_string(kCells) + " " + std::to_string(kRows);
     if (Run(command) != 0) throw std::runtime_error("cannot make the workbooks");
   }
-  static std::string Name(int k) {
+  static std::string Name(int k, const std::string& extension) {
     char name[32];
-    std::snprintf(name, sizeof name, "book%02d.xlsx", k);
+    std::snprintf(name, sizeof name, "book%02d.%s", k, extension.c_str());
     return name;
+  }
+
+  // The legacy copies, converted once by LibreOffice.
+  const fs::path& Legacy() {
+    if (!fs::exists(legacy_)) {
+      legacy_ = root_ / "legacy";
+      fs::create_directories(legacy_);
+      std::string command = "soffice " + Quoted("-env:UserInstallation=" + OfficeProfile()) +
+                            " --headless --convert-to xls --outdir " + Quoted(legacy_.string());
+      for (int k = 1; k <= kWorkbooks; ++k) command += " " + Quoted((originals_ / Name(k, "xlsx")).string());
+      command += " " + Quoted(table_.string());
+      if (Run(command + " >/dev/null 2>&1") != 0 || !fs::exists(legacy_ / Name(kWorkbooks, "xls"))) {
+        throw std::runtime_error("LibreOffice did not make the legacy workbooks");
+      }
+    }
+    return legacy_;
   }
 
   fs::path root_;
   fs::path originals_;
   fs::path work_;
   fs::path table_;
+  fs::path legacy_;
 };
 
-void EngineRun(benchmark::State& state) {
+void EngineRunOf(benchmark::State& state, const std::string& extension) {
   ole::ComScope automation;
   BenchFiles& files = BenchFiles::Get();
   std::int64_t replacements = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    const std::vector<std::string> copies = files.FreshCopies();
+    const std::vector<std::string> copies = files.FreshCopies(extension);
     state.ResumeTiming();
     TMSExcelFennick engine(nullptr, false, "[N].[E]", sfNoBackup, 0);
     if (!engine.OpenTable(files.Table().string()) || !engine.CheckTable() || !engine.StartExcel()) {
@@ -113,6 +149,47 @@ void EngineRun(benchmark::State& state) {
     }
   }
   state.counters["replacements"] = static_cast<double>(replacements);
+}
+
+void EngineRun(benchmark::State& state) { EngineRunOf(state, "xlsx"); }
+// LibreOffice starts at the first workbook of each run and ends with it.
+void LegacyEngineRun(benchmark::State& state) { EngineRunOf(state, "xls"); }
+
+// An application instance that opens one small legacy workbook: the start
+// of LibreOffice with a conversion that costs next to nothing.
+void LibreOfficeStart(benchmark::State& state) {
+  ole::ComScope automation;
+  BenchFiles& files = BenchFiles::Get();
+  const std::string small = files.SmallLegacyCopy();
+  for (auto _ : state) {
+    TExcelObject instance;
+    instance.OpenFile(small);
+    instance.CloseFile();
+  }
+}
+
+// The conversions of a user's script around the .xlsx run: each file to
+// .xlsx and back with a soffice of its own, in one profile used before.
+void ConversionScript(benchmark::State& state) {
+  BenchFiles& files = BenchFiles::Get();
+  const std::string office = "soffice " + Quoted("-env:UserInstallation=" + files.OfficeProfile()) + " --headless";
+  const fs::path out = files.Root() / "converted";
+  fs::create_directories(out);
+  for (auto _ : state) {
+    state.PauseTiming();
+    const std::vector<std::string> copies = files.FreshCopies("xls");
+    state.ResumeTiming();
+    for (const std::string& copy : copies) {
+      const std::string stem = fs::path(copy).stem().string();
+      const std::string there = office + " --convert-to xlsx --outdir " + Quoted(out.string()) + " " + Quoted(copy);
+      const std::string back = office + " --convert-to xls --outdir " + Quoted(fs::path(copy).parent_path().string()) +
+                               " " + Quoted((out / (stem + ".xlsx")).string());
+      if (Run(there + " >/dev/null 2>&1") != 0 || Run(back + " >/dev/null 2>&1") != 0) {
+        state.SkipWithError("soffice failed");
+        return;
+      }
+    }
+  }
 }
 
 // Opening and saving through the application, nothing else; with
@@ -162,6 +239,9 @@ void OpenpyxlPeer(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(EngineRun)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(LegacyEngineRun)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(LibreOfficeStart)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(ConversionScript)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(LoadSaveFloor)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(LoadChangeSaveFloor)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(OpenpyxlPeer)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();

@@ -3,7 +3,10 @@
 #include <algorithm>
 
 #include "SpreadsheetError.h"
+#include "legacy/LibreOfficeConverter.h"
+#include "legacy/SaveFormat.h"
 #include "model/Workbook.h"
+#include "package/FileFormat.h"
 #include "package/FileIo.h"
 
 namespace sheet {
@@ -14,14 +17,24 @@ void Instance::RequireRunning() const {
 
 void Instance::Quit() {
   workbooks_.clear();
+  libreOffice_.reset();
   quit_ = true;
+}
+
+LibreOfficeConverter& Instance::LibreOffice() {
+  if (!libreOffice_) libreOffice_ = LibreOfficeConverter::Shared();
+  return *libreOffice_;
 }
 
 std::shared_ptr<Workbook> Instance::Open(const std::string& path) {
   RequireRunning();
   std::shared_ptr<Workbook> workbook;
   try {
-    workbook = std::make_shared<Workbook>(ReadWholeFile(path));
+    std::shared_ptr<const std::string> bytes = ReadWholeFile(path);
+    const bool legacy = DetectFileFormat(*bytes) == FileFormat::LegacyBinary;
+    if (legacy) bytes = LibreOffice().ToPackage(*bytes);
+    workbook = std::make_shared<Workbook>(std::move(bytes));
+    if (legacy) workbook->SetStoredFormat(FileFormat::LegacyBinary);
   } catch (const ole::AutomationError& error) {
     const std::string message = error.what();
     if (message.find(path) != std::string::npos) throw;
@@ -30,6 +43,21 @@ std::shared_ptr<Workbook> Instance::Open(const std::string& path) {
   }
   workbooks_.push_back(workbook);
   return workbook;
+}
+
+void Instance::Save(Workbook& workbook, const std::string& path, bool asItself) {
+  if (path.empty()) Fail("No file name was given to save the workbook under");
+  const FileFormat format = FormatForSave(path, workbook.StoredFormat());
+  const std::string package = workbook.Save();
+  if (format == FileFormat::LegacyBinary) {
+    ReplaceFileContents(path, *LibreOffice().ToLegacy(package));
+  } else {
+    ReplaceFileContents(path, package);
+  }
+  if (asItself) {
+    workbook.SetFullName(path);
+    workbook.SetStoredFormat(format);
+  }
 }
 
 std::shared_ptr<Workbook> Instance::OpenBlank() {

@@ -9,6 +9,7 @@
 
 namespace sheet {
 
+class LibreOfficeConverter;
 class Workbook;
 
 class Instance {
@@ -22,10 +23,16 @@ class Instance {
   void Quit();
 
   // Opens a workbook made from the file (a copy: the file is read whole and
-  // then left alone), or a new empty one.
+  // then left alone), or a new empty one.  A legacy binary workbook, known
+  // by its content whatever its name, is read through LibreOffice.
   std::shared_ptr<Workbook> Open(const std::string& path);
   std::shared_ptr<Workbook> OpenBlank();
   void Close(const Workbook& workbook);
+  // Writes the workbook to the file in the format that FormatForSave
+  // chooses (the legacy one through LibreOffice), replacing the file only
+  // once the whole of it is ready; `asItself` makes the file the workbook's
+  // own (SaveAs), otherwise it is a copy.
+  void Save(Workbook& workbook, const std::string& path, bool asItself);
   std::size_t WorkbookCount() const { return workbooks_.size(); }
 
   // The workbook the user would see: the one opened or activated last.
@@ -33,7 +40,10 @@ class Instance {
   void MakeActive(const Workbook& workbook);
 
  private:
+  LibreOfficeConverter& LibreOffice();
+
   std::vector<std::shared_ptr<Workbook>> workbooks_;
+  std::shared_ptr<LibreOfficeConverter> libreOffice_;  // from the first legacy workbook on
   bool quit_ = false;
 };
 

@@ -7,15 +7,14 @@
 #include "WorksheetObject.h"
 #include "model/Workbook.h"
 #include "model/Worksheet.h"
-#include "package/FileIo.h"
 
 namespace sheet {
 
 WorkbookObject::WorkbookObject(WorkbookTarget workbook) : workbook_(std::move(workbook)) {}
 
-void WorkbookObject::SaveTo(const std::string& path) {
-  if (path.empty()) Fail("No file name was given to save the workbook under");
-  ReplaceFileContents(path, workbook_.Book().Save());
+void WorkbookObject::SaveTo(const std::string& path, bool asItself) {
+  Workbook& workbook = workbook_.Book();
+  workbook_.App().Save(workbook, path, asItself);
 }
 
 // Close(SaveChanges, Filename, RouteWorkbook): the workbook is discarded,
@@ -27,7 +26,7 @@ ole::Variant WorkbookObject::Close(const MemberCall& call) {
     const ole::Variant* fileName = call.Argument(1);
     const std::string path = fileName ? fileName->ToAnsi() : workbook.FullName();
     if (path.empty()) Fail("The workbook has no file name to be saved under");
-    SaveTo(path);
+    SaveTo(path, true);
   }
   workbook_.App().Close(workbook);
   return {};
@@ -50,13 +49,11 @@ ole::Variant WorkbookObject::DoInvoke(std::string_view member, ole::InvokeKind k
   }
   if (call.Is("Close")) return Close(call);
   if (call.Is("SaveCopyAs")) {
-    SaveTo(call.RequiredArgument(0).ToAnsi());
+    SaveTo(call.RequiredArgument(0).ToAnsi(), false);
     return {};
   }
   if (call.Is("SaveAs")) {
-    const std::string path = call.RequiredArgument(0).ToAnsi();
-    SaveTo(path);
-    workbook_.Book().SetFullName(path);
+    SaveTo(call.RequiredArgument(0).ToAnsi(), true);
     return {};
   }
   if (call.Is("Worksheets")) {

@@ -21,7 +21,7 @@ class WorkbookObject final : public ole::IDispatch {
 
  private:
   ole::Variant Close(const MemberCall& call);
-  void SaveTo(const std::string& path);
+  void SaveTo(const std::string& path, bool asItself);
   ole::Variant ActiveSheet();
 
   WorkbookTarget workbook_;

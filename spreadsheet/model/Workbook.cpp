@@ -147,7 +147,9 @@ Workbook::Workbook(std::shared_ptr<const std::string> bytes) {
 Workbook::~Workbook() = default;
 
 std::unique_ptr<Workbook> Workbook::CreateBlank() {
-  return std::make_unique<Workbook>(std::make_shared<const std::string>(BlankWorkbookPackage()));
+  auto workbook = std::make_unique<Workbook>(std::make_shared<const std::string>(BlankWorkbookPackage()));
+  workbook->storedFormat_.reset();
+  return workbook;
 }
 
 pugi::xml_node Workbook::Root() const { return package_->Xml(mainPart_).document_element(); }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "RichText.h"
+#include "package/FileFormat.h"
 
 namespace pugi {
 class xml_document;
@@ -78,6 +79,12 @@ class Workbook {
   const std::string& FullName() const { return fullName_; }
   void SetFullName(std::string path) { fullName_ = std::move(path); }
 
+  // The format of the file the workbook was read from or last saved as
+  // itself (a legacy workbook is read through a package made from it);
+  // none for a new workbook.
+  std::optional<FileFormat> StoredFormat() const { return storedFormat_; }
+  void SetStoredFormat(FileFormat format) { storedFormat_ = format; }
+
  private:
   struct Sheet {
     std::u16string name;
@@ -115,6 +122,7 @@ class Workbook {
   bool formulasChanged_ = false;
   bool calcFlagSet_ = false;
   std::string fullName_;
+  std::optional<FileFormat> storedFormat_ = FileFormat::ZipPackage;
 };
 
 }  // namespace sheet

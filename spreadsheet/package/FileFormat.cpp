@@ -1,7 +1,9 @@
 #include "FileFormat.h"
 
 #include <algorithm>
+#include <string>
 
+#include "CompoundFile.h"
 #include "SpreadsheetError.h"
 
 namespace sheet {
@@ -24,16 +26,31 @@ bool NamesEncryptedPackageStream(std::string_view bytes) {
   return std::search(bytes.begin(), bytes.end(), utf16.begin(), utf16.end()) != bytes.end();
 }
 
+FileFormat CompoundFileFormat(std::string_view bytes) {
+  switch (InspectCompoundFile(bytes).content) {
+    case CompoundContent::Workbook:
+      return FileFormat::LegacyBinary;
+    case CompoundContent::EncryptedWorkbook:
+      return FileFormat::EncryptedLegacyBinary;
+    case CompoundContent::EncryptedPackage:
+      return FileFormat::EncryptedPackage;
+    case CompoundContent::OtherDocument:
+      return FileFormat::OtherCompoundFile;
+    case CompoundContent::Damaged:
+      break;
+  }
+  // Cannot be opened either way; the password is the likelier reason.
+  return NamesEncryptedPackageStream(bytes) ? FileFormat::EncryptedPackage
+                                            : FileFormat::DamagedCompoundFile;
+}
+
 }  // namespace
 
 FileFormat DetectFileFormat(std::string_view bytes) {
   if (bytes.starts_with(kZipLocalHeader) || bytes.starts_with(kZipEmptyArchive)) {
     return FileFormat::ZipPackage;
   }
-  if (bytes.starts_with(kCompoundFileSignature)) {
-    return NamesEncryptedPackageStream(bytes) ? FileFormat::EncryptedPackage
-                                              : FileFormat::LegacyBinary;
-  }
+  if (bytes.starts_with(kCompoundFileSignature)) return CompoundFileFormat(bytes);
   return FileFormat::Unknown;
 }
 
@@ -42,10 +59,16 @@ void RequireZipPackage(std::string_view bytes) {
     case FileFormat::ZipPackage:
       return;
     case FileFormat::LegacyBinary:
-      Fail("The workbook is in the legacy binary format (.xls, BIFF), which is not supported; "
-           "only Office Open XML workbooks (.xlsx) can be opened");
+      Fail("The workbook is in the legacy binary format (.xls, BIFF), which is read only "
+           "through LibreOffice");
     case FileFormat::EncryptedPackage:
+    case FileFormat::EncryptedLegacyBinary:
       Fail("The workbook is encrypted with a password and cannot be opened");
+    case FileFormat::DamagedCompoundFile:
+      Fail("The file is a damaged legacy workbook (.xls): " + InspectCompoundFile(bytes).problem);
+    case FileFormat::OtherCompoundFile:
+      Fail("The file is not a workbook: it is a compound document without a workbook stream "
+           "(another program's file)");
     case FileFormat::Unknown:
       break;
   }

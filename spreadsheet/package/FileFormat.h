@@ -9,8 +9,11 @@ namespace sheet {
 
 enum class FileFormat {
   ZipPackage,      // Office Open XML (.xlsx, .xlsm, also under other names)
-  LegacyBinary,    // an OLE2 compound file: BIFF (.xls)
+  LegacyBinary,    // an OLE2 compound file with a whole workbook stream: BIFF (.xls)
   EncryptedPackage,  // an OLE2 compound file that wraps an encrypted package
+  EncryptedLegacyBinary,  // a legacy workbook encrypted with a password
+  DamagedCompoundFile,  // an OLE2 compound file cut short or broken
+  OtherCompoundFile,    // a sound OLE2 compound file that holds no workbook
   Unknown,
 };
 

@@ -13,31 +13,12 @@
 
 #include "FileFixtures.h"
 #include "OtherReaders.h"
+#include "ScopedVariable.h"
 #include "automation/ComInit.h"
 
 namespace engine_testing {
 
-// Sets an environment variable for the life of the object.
-class ScopedVariable {
- public:
-  ScopedVariable(std::string name, const std::string& value) : name_(std::move(name)) {
-    if (const char* old = std::getenv(name_.c_str())) old_ = old;
-    ::setenv(name_.c_str(), value.c_str(), 1);
-  }
-  ~ScopedVariable() {
-    if (old_) {
-      ::setenv(name_.c_str(), old_->c_str(), 1);
-    } else {
-      ::unsetenv(name_.c_str());
-    }
-  }
-  ScopedVariable(const ScopedVariable&) = delete;
-  ScopedVariable& operator=(const ScopedVariable&) = delete;
-
- private:
-  std::string name_;
-  std::optional<std::string> old_;
-};
+using fixtures::ScopedVariable;
 
 // Points the registry stand-in at an empty folder of the test for its
 // duration; the spreadsheet application is then not installed.

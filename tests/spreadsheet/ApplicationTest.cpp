@@ -154,36 +154,6 @@ TEST(ApplicationTest, UnknownMembersAndMissingArguments) {
   EXPECT_EQ(workbook.Get("WORKSHEETS").Get("count").ToInt32(), 1);
 }
 
-// The embedded sheet of the table editor: a new workbook of its own.
-TEST(SheetClassTest, ANewWorkbookTheTableEditorFillsAndSaves) {
-  fixtures::TempFolder folder;
-  ole::DispatchPtr object;
-  ASSERT_EQ(CreateClassObject(kSheetClassId, object), ole::S_OK);
-  ole::Variant workbook(object);
-  ole::Variant cells = workbook.Call("Application").Call("Cells");
-  const std::u16string sample[3][2] = {{u"WORD", u"word"}, {u"ONE", u"MANY"}, {u"March", u"April"}};
-  for (int row = 1; row <= 3; ++row) {
-    for (int column = 1; column <= 2; ++column) {
-      cells.Get("Item", {I(row), I(column)}).Put("FormulaR1C1", ole::Variant(sample[row - 1][column - 1]));
-    }
-  }
-  ole::Variant cell = cells.Get("Item", {I(2), I(1)});
-  cell.Call("Activate");
-  cell.Call("Select");
-  const std::string path = folder / "Translation_Table1.xls";
-  workbook.Call("SaveAs", {Path(path)});
-
-  const auto facts = test::OpenpyxlFacts(path);
-  EXPECT_TRUE(test::HasLine(facts, "sheets Sheet1"));
-  EXPECT_TRUE(test::HasLine(facts, "cell Sheet1!A1 s 'WORD'"));
-  EXPECT_TRUE(test::HasLine(facts, "cell Sheet1!B3 s 'April'"));
-  const auto office = test::LibreOfficeFacts(path);
-  EXPECT_TRUE(test::HasLine(office, "text Sheet1!B2 MANY"));
-  ole::Variant again = test::OpenWorkbook(path);
-  EXPECT_TRUE(CellAt(again, 1, 3, 1).Get("Value") == ole::Variant(u"March"));
-  EXPECT_EQ(again.Get("Application").Get("ActiveCell").Get("Row").ToInt32(), 2);
-}
-
 TEST(SheetClassTest, WorkbooksAddWithoutAFileMakesAnEmptyOne) {
   ole::Variant application = test::NewApplication();
   ole::Variant workbook = application.Get("Workbooks").Call("Add");

@@ -41,7 +41,14 @@ TEST_P(BadInputTest, EndsInAnAutomationErrorThatSaysWhy) {
 INSTANTIATE_TEST_SUITE_P(
     Files, BadInputTest,
     testing::Values(
-        BadFile{"bad_legacy.xls", "legacy binary format (.xls"},
+        // Compound files that LibreOffice must not be given: it would read
+        // what it can of them.
+        BadFile{"bad_legacy.xls", "damaged legacy workbook (.xls): its header"},
+        BadFile{"legacy_half.xls", "damaged legacy workbook (.xls): a chain of its sectors runs past"},
+        BadFile{"legacy_loop.xls", "damaged legacy workbook (.xls): a chain of its sectors runs in a circle"},
+        BadFile{"legacy_no_workbook.xls", "compound document without a workbook stream"},
+        BadFile{"legacy_encrypted.xls", "encrypted with a password"},
+        BadFile{"legacy_many_short.xls", "damaged legacy workbook (.xls): its workbook stream is cut short"},
         BadFile{"bad_encrypted.xlsx", "encrypted"},
         BadFile{"bad_text.xlsx", "not a workbook"},
         BadFile{"bad_empty.xlsx", "empty"},
@@ -82,7 +89,7 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 // The name says nothing: a zip workbook saved as ".xls" (the table
-// editor's habit) opens, a legacy file renamed to ".xlsx" does not.
+// editor's habit) opens as a zip workbook.
 TEST(FormatByContentTest, ZipWorkbookUnderAnXlsName) {
   fixtures::TempFolder folder;
   test::CopyFile(Fixture("valid_minimal.xlsx"), folder / "table.xls");

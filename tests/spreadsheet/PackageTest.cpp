@@ -54,10 +54,35 @@ TEST(PartNameTest, NamesRelationshipsPartsAndRelativeTargets) {
 
 TEST(FileFormatTest, TellsFormatsByContentNotName) {
   EXPECT_EQ(DetectFileFormat(std::string("PK\x03\x04rest", 8)), FileFormat::ZipPackage);
-  EXPECT_EQ(DetectFileFormat(fixtures::ReadBytes(Fixture("bad_legacy.xls"))), FileFormat::LegacyBinary);
+  // A workbook stream in the mini stream, and one in sectors of its own.
+  EXPECT_EQ(DetectFileFormat(fixtures::ReadBytes(Fixture("richtext.xls"))), FileFormat::LegacyBinary);
+  EXPECT_EQ(DetectFileFormat(fixtures::ReadBytes(Fixture("legacy_many.xls"))), FileFormat::LegacyBinary);
+  EXPECT_EQ(DetectFileFormat(fixtures::ReadBytes(Fixture("bad_legacy.xls"))), FileFormat::DamagedCompoundFile);
+  EXPECT_EQ(DetectFileFormat(fixtures::ReadBytes(Fixture("legacy_no_workbook.xls"))),
+            FileFormat::OtherCompoundFile);
   EXPECT_EQ(DetectFileFormat(fixtures::ReadBytes(Fixture("bad_encrypted.xlsx"))), FileFormat::EncryptedPackage);
   EXPECT_EQ(DetectFileFormat("name,value\n"), FileFormat::Unknown);
   EXPECT_EQ(DetectFileFormat(""), FileFormat::Unknown);
+}
+
+// An empty workbook stream holds no workbook, wherever its header says it
+// starts and whatever size it says small streams have.
+TEST(FileFormatTest, EmptyWorkbookStreamIsDamage) {
+  std::string bytes = fixtures::ReadBytes(Fixture("richtext.xls"));
+  const std::string name("W\0o\0r\0k\0b\0o\0o\0k\0\0\0", 18);
+  const std::size_t entry = bytes.find(name);
+  ASSERT_NE(entry, std::string::npos);
+  const auto put32 = [&bytes](std::size_t at, std::uint32_t value) {
+    for (std::size_t k = 0; k < 4; ++k) bytes[at + k] = static_cast<char>(value >> (8 * k) & 0xFFu);
+  };
+  put32(entry + 0x78, 0);  // size
+  for (const std::uint32_t cutoff : {0u, 4096u}) {
+    for (const std::uint32_t start : {0u, 0x7FFFFFFFu}) {
+      put32(0x38, cutoff);
+      put32(entry + 0x74, start);
+      EXPECT_EQ(DetectFileFormat(bytes), FileFormat::DamagedCompoundFile) << cutoff << " " << start;
+    }
+  }
 }
 
 TEST(XmlDocumentTest, KeepsWhatItDoesNotModelAndCarriageReturns) {

@@ -73,6 +73,12 @@ inline std::string ReadBytes(const std::string& name) {
   return bytes;
 }
 
+// The file starts with the compound-file signature of a legacy binary
+// workbook (.xls).
+inline bool IsBinaryWorkbook(const std::string& name) {
+  return ReadBytes(name).starts_with(std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8));
+}
+
 // Bytes that differ from one position to the next, so a chunk copied to
 // the wrong place shows.
 inline std::string PatternBytes(std::size_t size) {

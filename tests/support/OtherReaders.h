@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -95,6 +96,24 @@ inline std::vector<std::string> FormulaErrors(const std::vector<std::string>& li
     }
   }
   return errors;
+}
+
+// The facts of several files (of different names) that one LibreOffice
+// read, by file.
+inline std::map<std::string, std::vector<std::string>> LibreOfficeFactsOfEach(
+    const std::vector<std::string>& paths) {
+  std::string command = "/usr/bin/python3 " + ShellQuoted(SpreadsheetFixtureScript("inspect_libreoffice.py"));
+  for (const std::string& path : paths) command += " " + ShellQuoted(path);
+  std::map<std::string, std::vector<std::string>> facts;
+  std::string file = paths.size() == 1 ? paths.front() : "";
+  for (std::string& line : RunLines(command)) {
+    if (paths.size() > 1 && line.starts_with("file ")) {
+      file = line.substr(5);
+    } else {
+      facts[file].push_back(std::move(line));
+    }
+  }
+  return facts;
 }
 
 }  // namespace fixtures
