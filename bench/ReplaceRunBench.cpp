@@ -27,7 +27,7 @@
 #include "ExcelModule.h"
 #include "MSExcelFennick.h"
 #include "automation/ComInit.h"
-#include "server/SpreadsheetRegistration.h"
+#include "EngineBenchFolder.h"
 
 namespace {
 
@@ -39,10 +39,7 @@ constexpr int kRows = 200;
 
 std::string Quoted(const std::string& text) { return "'" + text + "'"; }
 
-int Run(const std::string& command) { return std::system(command.c_str()); }
-
-// The generated workbooks, a work folder and a registry of the benchmark's
-// own with the spreadsheet application installed.
+// The generated workbooks, made once per process.
 class BenchFiles {
  public:
   static BenchFiles& Get() {

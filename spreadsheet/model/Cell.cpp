@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "EditableRuns.h"
 #include "FormulaEntry.h"
 #include "ListColumns.h"
 #include "ListIndex.h"
@@ -70,10 +71,10 @@ std::optional<double> PlainNumber(std::u16string_view text) {
   return ParseNumberText(ascii);
 }
 
-void RemoveContent(pugi::xml_node node) {
+void RemoveContent(pugi::xml_node node, const NamespaceScope& scope) {
   for (pugi::xml_node child = node.first_child(); child;) {
     const pugi::xml_node next = child.next_sibling();
-    if (Is(child, "f") || Is(child, "v") || Is(child, "is")) node.remove_child(child);
+    if (scope.Is(child, "f") || scope.Is(child, "v") || scope.Is(child, "is")) node.remove_child(child);
     child = next;
   }
   // Cell and value metadata describe the content that is gone.
@@ -119,18 +120,29 @@ void Cell::SetStyleIndex(std::size_t xf) {
   s.set_value(static_cast<unsigned long long>(xf));
 }
 
+bool Cell::HasStyle() const { return Node().attribute("s"); }
+
+void Cell::MoveStyleLast() {
+  pugi::xml_node node = Node();
+  const pugi::xml_attribute s = node.attribute("s");
+  if (!s || s == node.last_attribute()) return;
+  const std::string value = s.value();
+  node.remove_attribute(s);
+  node.append_attribute("s") = value.c_str();
+}
+
 CellValue Cell::Value() const {
   CellValue value;
   const pugi::xml_node node = Node();
   const std::string_view type = TypeOf(node);
   if (type == "inlineStr") {
-    if (const pugi::xml_node is = Child(node, "is")) {
+    if (const pugi::xml_node is = worksheet_.Scope().Child(node, "is")) {
       value.kind = CellValue::Kind::Text;
-      value.text = ReadText(is);
+      value.text = ReadText(is, worksheet_.Scope());
     }
     return value;
   }
-  const pugi::xml_node v = Child(node, "v");
+  const pugi::xml_node v = worksheet_.Scope().Child(node, "v");
   const std::string_view raw = v.child_value();
   // openpyxl writes an empty value beside a formula it could not calculate.
   if (!v || (raw.empty() && type != "s" && type != "str")) return value;
@@ -188,7 +200,7 @@ std::u16string Cell::Text() const {
 // The A1 formula of a cell, without "=": its own, its shared group's moved
 // to it, or the array formula it is part of.
 std::u16string Cell::FormulaText(const pugi::xml_node& node) const {
-  const pugi::xml_node f = Child(node, "f");
+  const pugi::xml_node f = worksheet_.Scope().Child(node, "f");
   const std::string_view type = f.attribute("t").value();
   if (type == "shared") {
     const Worksheet::SharedFormula* shared = worksheet_.SharedFormulaOf(node);
@@ -207,7 +219,7 @@ std::u16string Cell::Formula(FormulaStyle style) const {
   const pugi::xml_node node = Node();
   CellPos at = pos_;
   std::u16string a1;
-  if (Child(node, "f")) {
+  if (worksheet_.Scope().Child(node, "f")) {
     a1 = FormulaText(node);
   } else if (const Worksheet::ArrayFormula* array = ArrayFormulaOfCell()) {
     Cell master(workbook_, worksheet_, array->master);
@@ -286,6 +298,7 @@ void Cell::CheckTextLength(std::u16string_view text) {
 }
 
 void Cell::SetFormula(std::u16string_view text, FormulaStyle style) {
+  workbook_.StoreOpenRuns();
   RequireWritable();
   if (!Node() && text.empty()) return;
   CheckArrayFormula();
@@ -293,23 +306,23 @@ void Cell::SetFormula(std::u16string_view text, FormulaStyle style) {
   const Content content = ContentOf(text, style);
   pugi::xml_node node = NodeToChange();
   worksheet_.ExpandSharedFormula(node);
-  const bool hadFormula = Child(node, "f");
+  const bool hadFormula = worksheet_.Scope().Child(node, "f");
   WriteContent(node, content);
   worksheet_.SetHyperlinkDisplay(pos_, content.kind == Content::Kind::Formula ? std::nullopt
                                                                              : std::optional<std::u16string>(Text()));
   if (content.header && content.text != content.header->list->ColumnName(content.header->column)) {
     workbook_.RenameListColumn(*content.header->list, content.header->column, content.text);
   }
-  workbook_.NoteCellChanged(worksheet_, hadFormula || Child(node, "f"));
+  workbook_.NoteCellChanged(worksheet_, hadFormula || worksheet_.Scope().Child(node, "f"));
 }
 
 // A one-cell array formula written whole stays an array formula, as Excel
 // keeps it: what it computes does not change with the text.
 void Cell::WriteContent(pugi::xml_node node, const Content& content) {
-  const pugi::xml_node oldFormula = Child(node, "f");
+  const pugi::xml_node oldFormula = worksheet_.Scope().Child(node, "f");
   const bool array = std::string_view(oldFormula.attribute("t").value()) == "array";
   const std::string metadata = node.attribute("cm").value();
-  RemoveContent(node);
+  RemoveContent(node, worksheet_.Scope());
   switch (content.kind) {
     case Content::Kind::Empty:
       return;
@@ -335,31 +348,37 @@ void Cell::WriteContent(pugi::xml_node node, const Content& content) {
 }
 
 std::optional<RichString> Cell::StringContent() const {
+  if (const EditableRuns* open = workbook_.OpenRuns(worksheet_, pos_)) return open->ToRichString();
   const pugi::xml_node node = Node();
-  if (Child(node, "f")) return std::nullopt;
+  const NamespaceScope& scope = worksheet_.Scope();
+  if (scope.Child(node, "f")) return std::nullopt;
   const std::string_view type = TypeOf(node);
   if (type == "inlineStr") {
-    if (const pugi::xml_node is = Child(node, "is")) return ReadRichString(is);
+    if (const pugi::xml_node is = scope.Child(node, "is")) return ReadRichString(is, scope);
     return std::nullopt;
   }
   if (type == "s") {
-    if (const pugi::xml_node v = Child(node, "v")) return workbook_.Strings().At(v.text().as_ullong());
+    if (const pugi::xml_node v = scope.Child(node, "v")) return workbook_.Strings().At(v.text().as_ullong());
   }
   if (type == "str") {
-    if (const pugi::xml_node v = Child(node, "v")) return RichString::Plain(FromXmlText(v.child_value()));
+    if (const pugi::xml_node v = scope.Child(node, "v")) return RichString::Plain(FromXmlText(v.child_value()));
   }
   return std::nullopt;
 }
 
-void Cell::StoreString(const RichString& text) {
+void Cell::StoreString(RichString text) {
+  workbook_.StoreOpenRuns();
   pugi::xml_node node = NodeToChange();
+  const NamespaceScope& scope = worksheet_.Scope();
   if (TypeOf(node) == "inlineStr") {
-    pugi::xml_node is = Child(node, "is");
-    while (is.first_child()) is.remove_child(is.first_child());
-    WriteRichString(is, text);
+    RewriteRuns(scope.Child(node, "is"), text, scope);
   } else {
-    const std::size_t index = workbook_.AddString(text);
-    RemoveContent(node);
+    const pugi::xml_node old = scope.Child(node, "v");
+    const bool shared = old && TypeOf(node) == "s";
+    const std::size_t oldIndex = static_cast<std::size_t>(old.text().as_ullong());
+    const std::size_t index = workbook_.AddString(std::move(text));
+    if (shared) workbook_.KeepStringChildren(oldIndex, index);
+    RemoveContent(node, scope);
     node.append_attribute("t") = "s";
     AddContentElement(node, "v").text().set(static_cast<unsigned long long>(index));
   }

@@ -57,7 +57,11 @@ class Cell {
   // The text of a cell that holds a text constant, with its runs.
   std::optional<RichString> StringContent() const;
   // Replaces the text of a text constant, keeping how it is stored.
-  void StoreString(const RichString& text);
+  void StoreString(RichString text);
+  // Whether the cell states a style of its own, and that statement moved
+  // after its other attributes.
+  bool HasStyle() const;
+  void MoveStyleLast();
   // Raises the automation error of a protected sheet.
   void RequireWritable() const;
   // A format of the cell changed (not its value).

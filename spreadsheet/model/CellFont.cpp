@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Cell.h"
+#include "EditableRuns.h"
 #include "Styles.h"
 #include "Workbook.h"
 
@@ -38,23 +39,8 @@ FontProps RunBase(const FontProps& cellFont, const FontProps& runFont) {
   return base;
 }
 
-FontProps RunFont(const TextRun& run, const FontProps& cellFont) {
-  return run.font ? RunBase(cellFont, *run.font).MergedWith(*run.font) : cellFont;
-}
-
-// Splits the runs so that `at` (a position in the text) falls between two.
-void SplitAt(std::vector<TextRun>& runs, std::size_t at) {
-  std::size_t start = 0;
-  for (std::size_t i = 0; i < runs.size(); ++i) {
-    const std::size_t end = start + runs[i].text.size();
-    if (at > start && at < end) {
-      TextRun tail{runs[i].text.substr(at - start), runs[i].font};
-      runs[i].text.resize(at - start);
-      runs.insert(runs.begin() + static_cast<std::ptrdiff_t>(i) + 1, std::move(tail));
-      return;
-    }
-    start = end;
-  }
+FontProps RunFont(const std::optional<FontProps>& runFont, const FontProps& cellFont) {
+  return runFont ? RunBase(cellFont, *runFont).MergedWith(*runFont) : cellFont;
 }
 
 // A place between the two halves of a surrogate pair moves to the pair's
@@ -66,19 +52,6 @@ std::size_t OnCharacterBoundary(std::u16string_view text, std::size_t at, bool o
   return outward ? at + 1 : at - 1;
 }
 
-void MergeEqualNeighbours(std::vector<TextRun>& runs) {
-  std::vector<TextRun> merged;
-  for (TextRun& run : runs) {
-    if (run.text.empty() && runs.size() > 1) continue;
-    if (!merged.empty() && merged.back().font == run.font) {
-      merged.back().text += run.text;
-    } else {
-      merged.push_back(std::move(run));
-    }
-  }
-  runs = std::move(merged);
-}
-
 void ApplyToWholeCell(Cell& cell, const FontProps& change) {
   Styles& styles = cell.Book().StyleSheet();
   const std::size_t xf = cell.StyleIndex();
@@ -87,7 +60,7 @@ void ApplyToWholeCell(Cell& cell, const FontProps& change) {
     for (TextRun& run : text->runs) {
       if (run.font) run.font = Changed(*run.font, change);
     }
-    cell.StoreString(*text);
+    cell.StoreString(std::move(*text));
   }
 }
 
@@ -96,14 +69,17 @@ void ApplyToWholeCell(Cell& cell, const FontProps& change) {
 std::vector<FontProps> FontsOf(const Cell& cell, const std::optional<CharacterSpan>& span) {
   const FontProps& base = cell.Book().StyleSheet().FontOf(cell.StyleIndex());
   std::vector<FontProps> fonts;
-  const std::optional<RichString> text = cell.StringContent();
-  if (text && text->IsRich()) {
+  const auto take = [&](const std::optional<FontProps>& font) { fonts.push_back(RunFont(font, base)); };
+  if (const EditableRuns* open = cell.Book().OpenRuns(cell.Sheet(), cell.Position())) {
+    const std::size_t from = span ? span->start : 0;
+    open->ForEachRunOver(from, span ? from + span->length : open->Text().size(), take);
+  } else if (const std::optional<RichString> text = cell.StringContent(); text && text->IsRich()) {
     const std::size_t from = span ? span->start : 0;
     const std::size_t to = span ? span->start + span->length : text->Text().size();
     std::size_t start = 0;
     for (const TextRun& run : text->runs) {
       const std::size_t end = start + run.text.size();
-      if (end > from && start < to) fonts.push_back(RunFont(run, base));
+      if (end > from && start < to) take(run.font);
       start = end;
     }
   }
@@ -111,38 +87,36 @@ std::vector<FontProps> FontsOf(const Cell& cell, const std::optional<CharacterSp
   return fonts;
 }
 
+// The text is opened for changes once (Workbook::OpenRunsOf) and every
+// later change over its characters edits its runs in place.
 void ApplyFont(Cell& cell, const std::optional<CharacterSpan>& span, const FontProps& change) {
   cell.RequireWritable();
-  std::optional<RichString> text = cell.StringContent();
-  if (!span || !text) {
+  Workbook& workbook = cell.Book();
+  EditableRuns* open = span ? workbook.OpenRuns(cell.Sheet(), cell.Position()) : nullptr;
+  std::optional<RichString> text;
+  if (!open && span) text = cell.StringContent();
+  if (!open && !text) {
     ApplyToWholeCell(cell, change);
     cell.NoteFormatChanged();
     return;
   }
-  const std::u16string whole = text->Text();
+  const std::u16string stored = open ? std::u16string() : text->Text();
+  const std::u16string_view whole = open ? std::u16string_view(open->Text()) : std::u16string_view(stored);
   const std::size_t length = whole.size();
   const std::size_t first = std::min(span->start, length);
-  const std::size_t last = std::min(first + span->length, length);
+  const std::size_t last = std::min(first + std::min(span->length, length - first), length);
   if (first == last) return;
   const std::size_t from = OnCharacterBoundary(whole, first, false);
   const std::size_t to = OnCharacterBoundary(whole, last, true);
 
-  const FontProps& base = cell.Book().StyleSheet().FontOf(cell.StyleIndex());
-  std::vector<TextRun>& runs = text->runs;
-  SplitAt(runs, from);
-  SplitAt(runs, to);
-  std::size_t start = 0;
-  for (TextRun& run : runs) {
-    const std::size_t end = start + run.text.size();
-    // A run that takes a change states the whole font, so every reader sees
-    // the same one whatever it assumes for unset properties.
-    if (start >= from && end <= to && end > start) {
-      run.font = Changed(RunFont(run, base), change);
-    }
-    start = end;
-  }
-  MergeEqualNeighbours(runs);
-  cell.StoreString(*text);
+  if (!open) open = &workbook.OpenRunsOf(cell.Sheet(), cell.Position(), *text);
+  // A run that takes a change states the whole font, so every reader sees
+  // the same one whatever it assumes for unset properties.
+  const FontProps& base = workbook.StyleSheet().FontOf(cell.StyleIndex());
+  open->Apply(from, to, base, change, [&](const std::optional<FontProps>& font) -> std::optional<FontProps> {
+    return Changed(RunFont(font, base), change);
+  });
+  workbook.NoteOpenRunsChanged(cell.HasStyle());
   cell.NoteFormatChanged();
 }
 

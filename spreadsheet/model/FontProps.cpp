@@ -120,10 +120,10 @@ FontProps FontProps::MergedWith(const FontProps& over) const {
   return merged;
 }
 
-FontProps ReadFont(const pugi::xml_node& element) {
+FontProps ReadFont(const pugi::xml_node& element, const NamespaceScope& scope) {
   FontProps font;
   for (const pugi::xml_node& child : element.children()) {
-    if (child.type() == pugi::node_element) ReadProperty(font, child);
+    if (scope.InNamespace(child)) ReadProperty(font, child);
   }
   return font;
 }

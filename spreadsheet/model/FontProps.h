@@ -9,6 +9,7 @@
 #include <pugixml.hpp>
 
 #include "Colors.h"
+#include "package/NamespaceScope.h"
 
 namespace sheet {
 
@@ -39,7 +40,8 @@ struct FontProps {
 
 enum class FontElement { Styles, Run };
 
-FontProps ReadFont(const pugi::xml_node& element);
+// `scope` holds the element.
+FontProps ReadFont(const pugi::xml_node& element, const NamespaceScope& scope = NamespaceScope::ElementByElement());
 // Writes the properties as children of `element`, in the order the schema
 // gives for that kind of element.
 void WriteFont(pugi::xml_node element, const FontProps& font, FontElement kind);

@@ -1,6 +1,7 @@
 #include "SharedStrings.h"
 
 #include "KeyedTextHash.h"
+#include "SpreadsheetError.h"
 #include "package/XmlNodes.h"
 
 namespace sheet {
@@ -20,8 +21,14 @@ std::u16string_view SharedStrings::PlainEqual::TextOf(std::size_t index) const {
 SharedStrings::SharedStrings(pugi::xml_document* xml)
     : xml_(xml), plainIndex_(0, PlainHash{&strings_}, PlainEqual{&strings_}) {
   if (!xml_) return;
-  for (pugi::xml_node item = Child(Root(), "si"); item; item = NextSibling(item, "si")) {
-    strings_.push_back(ReadRichString(item));
+  scope_ = NamespaceScope(Root());
+  if (scope_.Child(Root(), "AlternateContent", Namespace::MarkupCompatibility)) {
+    Fail("The file is not a valid workbook: its shared strings hold alternative content among their entries, "
+         "which readers number differently");
+  }
+  for (pugi::xml_node item = scope_.Child(Root(), "si"); item; item = scope_.NextSibling(item, "si")) {
+    CheckStringItem(item, scope_, "the shared string " + std::to_string(strings_.size()));
+    strings_.push_back(ReadRichString(item, scope_));
     items_.push_back(item);
   }
   compactedCount_ = strings_.size();
@@ -39,12 +46,20 @@ void SharedStrings::IndexPlainStrings() {
   for (std::size_t i = 0; i < strings_.size(); ++i) Remember(i);
 }
 
-void SharedStrings::BindPart(pugi::xml_document* xml) { xml_ = xml; }
+void SharedStrings::BindPart(pugi::xml_document* xml) {
+  xml_ = xml;
+  scope_ = NamespaceScope(Root());
+}
 
-std::size_t SharedStrings::Add(const RichString& text) {
+void SharedStrings::KeepOtherChildren(std::size_t from, std::size_t to) {
+  if (from == to || from >= items_.size() || to < compactedCount_ || to >= items_.size()) return;
+  sheet::KeepOtherChildren(items_[from], items_[to], scope_);
+}
+
+std::size_t SharedStrings::Add(RichString text) {
   if (!text.IsRich()) return AddPlain(text.PlainText());
   IndexPlainStrings();
-  return Append(text);
+  return Append(std::move(text));
 }
 
 std::size_t SharedStrings::AddPlain(std::u16string_view text) {

@@ -13,6 +13,7 @@
 #include <pugixml.hpp>
 
 #include "RichText.h"
+#include "package/NamespaceScope.h"
 
 namespace sheet {
 
@@ -30,10 +31,13 @@ class SharedStrings {
 
   // The index of the string, appended when needed.  Needs a table part:
   // the workbook binds one (BindPart) before the first addition.
-  std::size_t Add(const RichString& text);
+  std::size_t Add(RichString text);
   // The same for a text without runs of its own.
   std::size_t AddPlain(std::u16string_view text);
   bool HasPart() const { return xml_ != nullptr; }
+  // An entry appended as the new runs of entry `from` keeps what `from`
+  // holds beside its runs (see KeepOtherChildren).
+  void KeepOtherChildren(std::size_t from, std::size_t to);
   void BindPart(pugi::xml_document* xml);
 
   // Whether entries were appended since the file was read or last
@@ -73,6 +77,7 @@ class SharedStrings {
   std::size_t Append(RichString text);
 
   pugi::xml_document* xml_;
+  NamespaceScope scope_;
   std::vector<RichString> strings_;
   std::vector<pugi::xml_node> items_;
   // Built on the first addition: most workbooks only read their strings.

@@ -6,11 +6,13 @@
 // left as they are.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <map>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <pugixml.hpp>
@@ -44,6 +46,9 @@ class Styles {
   std::size_t WithSolidFill(std::size_t xf, Rgb rgb);
 
   bool Changed() const { return changed_; }
+  // The cell formats a cell may refer to (a list without any stands for
+  // the default one).
+  std::size_t CellFormatCount() const { return std::max<std::size_t>(cellFormats_.size(), 1); }
 
  private:
   struct Fill {
@@ -58,6 +63,7 @@ class Styles {
     std::size_t fillId = 0;
   };
 
+  void RefuseAlternativeEntries() const;
   void ReadNumberFormats();
   void ReadPalette();
   void ReadFonts();
@@ -73,11 +79,14 @@ class Styles {
 
   const CellFormat& FormatOf(std::size_t xf) const;
   NumberFormatTraits TraitsOf(std::size_t xf) const;
-  std::size_t Intern(const char* group, pugi::xml_node candidate,
+  pugi::xml_node Group(const char* group);
+  std::size_t Intern(const char* group, const char* item, pugi::xml_node candidate,
                      std::map<std::string, std::size_t>& keys);
+  pugi::xml_node DefaultCellFormat(pugi::xml_document& scratch);
+  void RequireDefaultCellFormat();
   std::size_t WithCellFormat(std::size_t xf, const char* idAttribute, std::size_t id,
                              const char* applyAttribute);
-  void IndexKeys(const char* group, std::map<std::string, std::size_t>& keys);
+  void IndexKeys(const char* group, const char* item, std::map<std::string, std::size_t>& keys);
 
   pugi::xml_node root_;
   Palette palette_;
@@ -92,6 +101,9 @@ class Styles {
   std::map<std::string, std::size_t> fontKeys_;
   std::map<std::string, std::size_t> fillKeys_;
   std::map<std::string, std::size_t> cellFormatKeys_;
+  // What WithSolidFill answered, by cell format and colour: a highlight is
+  // set once for every match of a cell.
+  std::map<std::pair<std::size_t, Rgb>, std::size_t> solidFillFormats_;
   bool keysIndexed_ = false;
   bool changed_ = false;
 };

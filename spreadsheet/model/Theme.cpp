@@ -24,8 +24,8 @@ bool ParseHex(std::string_view text, Rgb& rgb) {
 // A scheme colour is given as sRGB or as a system colour with the value it
 // had when the file was saved.
 bool ReadSlot(const pugi::xml_node& slot, Rgb& rgb) {
-  if (const pugi::xml_node srgb = Child(slot, "srgbClr")) return ParseHex(srgb.attribute("val").value(), rgb);
-  if (const pugi::xml_node system = Child(slot, "sysClr")) {
+  if (const pugi::xml_node srgb = Child(slot, "srgbClr", Namespace::Drawing)) return ParseHex(srgb.attribute("val").value(), rgb);
+  if (const pugi::xml_node system = Child(slot, "sysClr", Namespace::Drawing)) {
     return ParseHex(system.attribute("lastClr").value(), rgb);
   }
   return false;
@@ -34,10 +34,10 @@ bool ReadSlot(const pugi::xml_node& slot, Rgb& rgb) {
 }  // namespace
 
 void ReadThemeColors(const pugi::xml_document& theme, Palette& palette) {
-  const pugi::xml_node scheme = Child(Child(theme.document_element(), "themeElements"), "clrScheme");
+  const pugi::xml_node scheme = Child(Child(theme.document_element(), "themeElements", Namespace::Drawing), "clrScheme", Namespace::Drawing);
   for (std::size_t i = 0; i < kSchemeSlots.size(); ++i) {
     Rgb rgb = 0;
-    if (const pugi::xml_node slot = Child(scheme, kSchemeSlots[i]); slot && ReadSlot(slot, rgb)) {
+    if (const pugi::xml_node slot = Child(scheme, kSchemeSlots[i], Namespace::Drawing); slot && ReadSlot(slot, rgb)) {
       palette.SetThemeColor(i, rgb);
     }
   }

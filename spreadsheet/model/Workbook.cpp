@@ -5,8 +5,10 @@
 #include "BlankWorkbook.h"
 #include "Cell.h"
 #include "ChartCaches.h"
+#include "EditableRuns.h"
 #include "ListColumns.h"
 #include "ListIndex.h"
+#include "PartRoles.h"
 #include "SharedStrings.h"
 #include "SpreadsheetError.h"
 #include "Styles.h"
@@ -14,6 +16,7 @@
 #include "Worksheet.h"
 #include "package/ContentTypes.h"
 #include "package/FileFormat.h"
+#include "package/NamespaceScope.h"
 #include "package/Package.h"
 #include "package/PartName.h"
 #include "package/Relationships.h"
@@ -57,6 +60,7 @@ bool IsSpreadsheetMainType(std::string_view type) {
 struct StringUser {
   Worksheet* worksheet = nullptr;
   std::string part;
+  NamespaceScope scope;  // of a part without a worksheet
   std::vector<pugi::xml_node> cells;
 };
 
@@ -65,26 +69,32 @@ struct StringUser {
 std::vector<StringUser> StringUsers(Package& package, const std::string& mainPart,
                                     const std::vector<Worksheet*>& worksheets) {
   std::vector<StringUser> users;
-  for (Worksheet* worksheet : worksheets) users.push_back(StringUser{worksheet, {}, {}});
+  for (Worksheet* worksheet : worksheets) users.push_back(StringUser{worksheet, {}, {}, {}});
   const auto add = [&](const std::string& part, const auto& collect) {
     if (!package.Has(part)) return;
-    StringUser user{nullptr, package.StoredName(part), {}};
-    collect(package.Xml(part).document_element(), user.cells);
+    const pugi::xml_node root = package.Xml(part).document_element();
+    StringUser user{nullptr, package.StoredName(part), NamespaceScope(root), {}};
+    collect(root, user.scope, user.cells);
     if (!user.cells.empty()) users.push_back(std::move(user));
   };
-  const auto sheetCells = [](const pugi::xml_node& root, std::vector<pugi::xml_node>& cells) {
-    for (pugi::xml_node row = Child(Child(root, "sheetData"), "row"); row; row = NextSibling(row, "row")) {
-      for (pugi::xml_node cell = Child(row, "c"); cell; cell = NextSibling(cell, "c")) cells.push_back(cell);
+  const auto sheetCells = [](const pugi::xml_node& root, const NamespaceScope& scope,
+                             std::vector<pugi::xml_node>& cells) {
+    for (pugi::xml_node row = scope.Child(scope.Child(root, "sheetData"), "row"); row;
+         row = scope.NextSibling(row, "row")) {
+      for (pugi::xml_node cell = scope.Child(row, "c"); cell; cell = scope.NextSibling(cell, "c")) {
+        cells.push_back(cell);
+      }
     }
   };
-  const auto recordedCells = [](const pugi::xml_node& root, std::vector<pugi::xml_node>& cells) {
+  const auto recordedCells = [](const pugi::xml_node& root, const NamespaceScope& scope,
+                                std::vector<pugi::xml_node>& cells) {
     std::vector<pugi::xml_node> pending{root};
     while (!pending.empty()) {
       const pugi::xml_node node = pending.back();
       pending.pop_back();
       for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) {
         if (child.type() != pugi::node_element) continue;
-        if (Is(child, "nc") || Is(child, "oc")) {
+        if (scope.Is(child, "nc") || scope.Is(child, "oc")) {
           cells.push_back(child);
         } else {
           pending.push_back(child);
@@ -114,7 +124,8 @@ template <typename Visit>
 void ForEachStringReference(std::vector<StringUser>& users, std::size_t count, const Visit& visit) {
   const auto reference = [&](const pugi::xml_node& cell, StringUser& user) {
     if (std::string_view(cell.attribute("t").value()) != "s") return;
-    const pugi::xml_node value = Child(cell, "v");
+    const NamespaceScope& scope = user.worksheet ? user.worksheet->Scope() : user.scope;
+    const pugi::xml_node value = scope.Child(cell, "v");
     const unsigned long long index = value.text().as_ullong(~0ull);
     if (value && index < count) visit(value.text(), static_cast<std::size_t>(index), user);
   };
@@ -135,13 +146,21 @@ void SetAttribute(pugi::xml_node node, const char* name, const char* value) {
 
 }  // namespace
 
+struct Workbook::OpenCellRuns {
+  Worksheet* worksheet;
+  CellPos pos;
+  EditableRuns runs;
+  bool styledAtLastChange = false;
+};
+
 Workbook::Workbook(std::shared_ptr<const std::string> bytes) {
   RequireZipPackage(*bytes);
   package_ = std::make_unique<Package>(std::move(bytes));
   ReadMainPart();
+  PartRoles roles(*package_, mainPart_);
   ReadStyles();
   ReadSharedStrings();
-  ReadSheets();
+  ReadSheets(roles);
 }
 
 Workbook::~Workbook() = default;
@@ -177,14 +196,14 @@ void Workbook::ReadStyles() {
     if (package_->Has(part)) ReadThemeColors(package_->Xml(part), palette);
   }
   pugi::xml_document* xml = nullptr;
+  // A styles relationship to a missing part keeps its place: the part is
+  // made there when the workbook first needs it.
   if (const auto styles = relationships.FirstOfKind("styles")) {
     stylesPart_ = relationships.PartOf(*styles);
     if (package_->Has(stylesPart_)) xml = &package_->Xml(stylesPart_);
   }
   if (!xml) {
-    stylesPart_.clear();
-    const std::string ns = Root().attribute("xmlns").value();
-    defaultStyles_ = ParseXml(DefaultStylesXml(ns), "styles");
+    defaultStyles_ = ParseXml(DefaultStylesXml(std::string(NamespaceUriOf(Root()))), "styles");
     xml = defaultStyles_.get();
   }
   styles_ = std::make_unique<Styles>(*xml, std::move(palette));
@@ -194,16 +213,13 @@ void Workbook::ReadSharedStrings() {
   Relationships& relationships = package_->RelationshipsOf(mainPart_);
   pugi::xml_document* xml = nullptr;
   if (const auto strings = relationships.FirstOfKind("sharedStrings")) {
-    const std::string part = relationships.PartOf(*strings);
-    if (package_->Has(part)) {
-      stringsPart_ = part;
-      xml = &package_->Xml(part);
-    }
+    stringsPart_ = relationships.PartOf(*strings);
+    if (package_->Has(stringsPart_)) xml = &package_->Xml(stringsPart_);
   }
   strings_ = std::make_unique<SharedStrings>(xml);
 }
 
-void Workbook::ReadSheets() {
+void Workbook::ReadSheets(PartRoles& roles) {
   Relationships& relationships = package_->RelationshipsOf(mainPart_);
   const pugi::xml_node list = Child(Root(), "sheets");
   for (pugi::xml_node entry = Child(list, "sheet"); entry; entry = NextSibling(entry, "sheet")) {
@@ -214,11 +230,13 @@ void Workbook::ReadSheets() {
       NotAWorkbook("the sheet \"" + win::Utf16ToUtf8(sheet.name) + "\" has no part");
     }
     if (relationship->IsOfKind("worksheet")) {
+      roles.ClaimSheet(relationships, *relationship);
       const std::string part = relationships.PartOf(*relationship);
+      roles.CheckSheetRelationships(part);
       const std::string_view state = entry.attribute("state").value();
       sheet.worksheet = std::make_unique<Worksheet>(package_->Xml(part), package_->StoredName(part),
                                                     sheet.name, !state.empty() && state != "visible",
-                                                    strings_->Count());
+                                                    strings_->Count(), styles_->CellFormatCount());
       hasFormulas_ = hasFormulas_ || sheet.worksheet->HasFormulas();
     }
     sheets_.push_back(std::move(sheet));
@@ -283,25 +301,65 @@ Relationships& Workbook::RelationshipsOf(const Worksheet& worksheet) {
   return package_->RelationshipsOf(worksheet.Part());
 }
 
+// A new part never takes the name of one the package holds already.
 void Workbook::RequireStringsPart() {
   if (strings_->HasPart()) return;
-  stringsPart_ = std::string(FolderOf(mainPart_)) + "sharedStrings.xml";
-  const std::string ns = Root().attribute("xmlns").value();
+  const bool related = !stringsPart_.empty();
+  if (!related) stringsPart_ = package_->FreePartName(FolderOf(mainPart_), "sharedStrings", ".xml");
+  // A new part declares the workbook's namespace as its default, whatever
+  // prefix the workbook part gives it.
+  const std::string ns(NamespaceUriOf(Root()));
   pugi::xml_document& xml = package_->AddXmlPart(
       stringsPart_, ParseXml(R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?><sst xmlns=")" +
                                ns + R"(" count="0" uniqueCount="0"/>)",
                            stringsPart_));
-  package_->RelationshipsOf(mainPart_).Add("sharedStrings", TargetFor(mainPart_, stringsPart_), false);
+  if (!related) package_->RelationshipsOf(mainPart_).Add("sharedStrings", TargetFor(mainPart_, stringsPart_), false);
   package_->Types().SetOverride(stringsPart_, kSharedStringsType);
   strings_->BindPart(&xml);
 }
 
-std::size_t Workbook::AddString(const RichString& text) {
-  RequireStringsPart();
-  return strings_->Add(text);
+EditableRuns* Workbook::OpenRuns(const Worksheet& worksheet, CellPos pos) {
+  if (!openRuns_ || openRuns_->worksheet != &worksheet || openRuns_->pos != pos) return nullptr;
+  return &openRuns_->runs;
 }
 
+EditableRuns& Workbook::OpenRunsOf(Worksheet& worksheet, CellPos pos, const RichString& text) {
+  StoreOpenRuns();
+  openRuns_ = std::make_unique<OpenCellRuns>(OpenCellRuns{&worksheet, pos, EditableRuns(text)});
+  return openRuns_->runs;
+}
+
+void Workbook::NoteOpenRunsChanged(bool cellStyled) {
+  if (openRuns_) openRuns_->styledAtLastChange = cellStyled;
+}
+
+// Taken out first: storing adds a string, which would store them again.  A
+// store that fails keeps them open.  A style the cell took after their last
+// change (a fill) stays after its type, where it stood when every change
+// stored the string.
+void Workbook::StoreOpenRuns() {
+  if (!openRuns_) return;
+  std::unique_ptr<OpenCellRuns> open = std::move(openRuns_);
+  try {
+    Cell cell(*this, *open->worksheet, open->pos);
+    cell.StoreString(open->runs.ToRichString());
+    if (!open->styledAtLastChange) cell.MoveStyleLast();
+  } catch (...) {
+    if (!openRuns_) openRuns_ = std::move(open);
+    throw;
+  }
+}
+
+std::size_t Workbook::AddString(RichString text) {
+  StoreOpenRuns();
+  RequireStringsPart();
+  return strings_->Add(std::move(text));
+}
+
+void Workbook::KeepStringChildren(std::size_t from, std::size_t to) { strings_->KeepOtherChildren(from, to); }
+
 std::size_t Workbook::AddPlainString(std::u16string_view text) {
+  StoreOpenRuns();
   RequireStringsPart();
   return strings_->AddPlain(text);
 }
@@ -353,9 +411,10 @@ void Workbook::RequireStylesPart() {
     package_->MarkChanged(stylesPart_);
     return;
   }
-  stylesPart_ = std::string(FolderOf(mainPart_)) + "styles.xml";
+  const bool related = !stylesPart_.empty();
+  if (!related) stylesPart_ = package_->FreePartName(FolderOf(mainPart_), "styles", ".xml");
   package_->AddXmlPart(stylesPart_, std::move(defaultStyles_));
-  package_->RelationshipsOf(mainPart_).Add("styles", TargetFor(mainPart_, stylesPart_), false);
+  if (!related) package_->RelationshipsOf(mainPart_).Add("styles", TargetFor(mainPart_, stylesPart_), false);
   package_->Types().SetOverride(stylesPart_, kStylesType);
 }
 
@@ -499,6 +558,7 @@ void Workbook::RefreshChartCaches() {
 }
 
 std::string Workbook::Save() {
+  StoreOpenRuns();
   // Before the parts are chosen: a column named anew renames references on
   // other sheets, renumbered strings change the sheets that use them, and
   // copies of cells' texts elsewhere go or follow the cells.

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "CellRange.h"
 #include "RichText.h"
 #include "package/FileFormat.h"
 
@@ -19,8 +20,10 @@ class xml_node;
 
 namespace sheet {
 
+class EditableRuns;
 class ListIndex;
 struct List;
+class PartRoles;
 class Package;
 class Relationships;
 class SharedStrings;
@@ -54,8 +57,10 @@ class Workbook {
 
   bool Date1904() const { return date1904_; }
   const SharedStrings& Strings() const { return *strings_; }
-  std::size_t AddString(const RichString& text);
+  std::size_t AddString(RichString text);
   std::size_t AddPlainString(std::u16string_view text);
+  // See SharedStrings::KeepOtherChildren.
+  void KeepStringChildren(std::size_t from, std::size_t to);
   Styles& StyleSheet() { return *styles_; }
   const Styles& StyleSheet() const { return *styles_; }
   Relationships& RelationshipsOf(const Worksheet& worksheet);
@@ -66,6 +71,18 @@ class Workbook {
   // to the column in the workbook (cells, defined names, the lists' own
   // formulas) with it, as Excel does.
   void RenameListColumn(List& list, std::size_t column, const std::u16string& name);
+
+  // The runs of the one cell whose characters' fonts are being changed,
+  // held open so that the cell's string is stored once, not at every
+  // change: until the string table gains a string, a cell is written or
+  // stores a string, or the workbook is saved (see CellFont).
+  EditableRuns* OpenRuns(const Worksheet& worksheet, CellPos pos);
+  // Stores the runs held open, then opens those of this cell's text.
+  EditableRuns& OpenRunsOf(Worksheet& worksheet, CellPos pos, const RichString& text);
+  // Stores the runs held open into their cell, if any.
+  void StoreOpenRuns();
+  // Their cell had a style of its own when they last changed.
+  void NoteOpenRunsChanged(bool cellStyled);
 
   // A cell of the worksheet changed; `formulaTouched` when it had or now
   // has a formula.
@@ -94,7 +111,7 @@ class Workbook {
   void ReadMainPart();
   void ReadStyles();
   void ReadSharedStrings();
-  void ReadSheets();
+  void ReadSheets(PartRoles& roles);
   pugi::xml_node Root() const;
   pugi::xml_node RequireBookView();
   void RequireStringsPart();
@@ -104,6 +121,8 @@ class Workbook {
   void MarkFullCalcOnLoad();
   void NameListColumnsAfterHeaders(Worksheet& worksheet);
   void RefreshChartCaches();
+
+  struct OpenCellRuns;
 
   std::unique_ptr<Package> package_;
   std::string mainPart_;
@@ -123,6 +142,7 @@ class Workbook {
   bool calcFlagSet_ = false;
   std::string fullName_;
   std::optional<FileFormat> storedFormat_ = FileFormat::ZipPackage;
+  std::unique_ptr<OpenCellRuns> openRuns_;
 };
 
 }  // namespace sheet

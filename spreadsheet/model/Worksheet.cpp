@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "RichText.h"
 #include "SheetSchema.h"
 #include "SpreadsheetError.h"
 #include "package/PackageLimits.h"
@@ -47,11 +48,13 @@ int RowNumberOf(const pugi::xml_node& row, int implied) {
 }  // namespace
 
 Worksheet::Worksheet(pugi::xml_document& xml, std::string part, std::u16string name, bool hidden,
-                     std::size_t sharedStrings)
+                     std::size_t sharedStrings, std::size_t cellFormats)
     : root_(xml.document_element()), part_(std::move(part)), name_(std::move(name)),
-      hidden_(hidden), view_(xml.document_element()) {
+      hidden_(hidden), view_(xml.document_element()), cellFormats_(cellFormats) {
   if (!Is(root_, "worksheet")) BadSheet(part_, "has no worksheet element");
+  protectContents_ = BoolAttribute(Child(root_, "sheetProtection"), "sheet", false);
   CheckDimension();
+  CheckColumnStyles();
   IndexCells(sharedStrings);
   IndexArrayMembers();
   const pugi::xml_node links = Child(root_, "hyperlinks");
@@ -72,13 +75,17 @@ void Worksheet::CheckDimension() const {
 }
 
 pugi::xml_node Worksheet::SheetData() {
-  return RequireChildInOrder(root_, "sheetData", kWorksheetOrder);
+  if (pugi::xml_node data = Child(root_, "sheetData")) return data;
+  pugi::xml_node data = InsertElementInOrder(root_, "sheetData", kWorksheetOrder);
+  cellScope_ = NamespaceScope(data);
+  return data;
 }
 
 void Worksheet::IndexCells(std::size_t sharedStrings) {
   const pugi::xml_node data = Child(root_, "sheetData");
+  cellScope_ = NamespaceScope(data);
   int previous = 0;
-  for (pugi::xml_node row = Child(data, "row"); row; row = NextSibling(row, "row")) {
+  for (pugi::xml_node row = cellScope_.Child(data, "row"); row; row = cellScope_.NextSibling(row, "row")) {
     const int number = RowNumberOf(row, previous + 1);
     if (number < 1) {
       BadSheet(part_, "has a row number (\"" + std::string(row.attribute("r").value()) +
@@ -91,11 +98,28 @@ void Worksheet::IndexCells(std::size_t sharedStrings) {
   }
 }
 
+// A format index past the workbook's cell formats reads as the first one
+// until a format is appended there, and then as that one: a cell would
+// change its look when another cell is formatted.  Excel calls such a file
+// damaged; it is refused at open.
+void Worksheet::CheckStyleIndex(const pugi::xml_attribute& style, const std::string& holder) const {
+  if (style && style.as_uint(0) >= cellFormats_) {
+    BadSheet(part_, "gives " + holder + " a cell format that does not exist (" + style.value() + ")");
+  }
+}
+
+void Worksheet::CheckColumnStyles() const {
+  const pugi::xml_node columns = Child(root_, "cols");
+  for (pugi::xml_node col = Child(columns, "col"); col; col = NextSibling(col, "col")) {
+    CheckStyleIndex(col.attribute("style"), "the columns from " + std::string(col.attribute("min").value()));
+  }
+}
+
 // A shared string index beyond the table would make every later read of
 // the cell fail; the file is refused at once instead.
 void Worksheet::CheckStringIndex(CellPos pos, const pugi::xml_node& cell, std::size_t sharedStrings) {
   if (std::string_view(cell.attribute("t").value()) != "s") return;
-  const pugi::xml_node value = Child(cell, "v");
+  const pugi::xml_node value = cellScope_.Child(cell, "v");
   if (value && value.text().as_ullong(~0ull) >= sharedStrings) {
     Fail("The file is not a valid workbook: the cell " + CellPosText(pos) + " of \"" + part_ +
          "\" refers to a shared string that does not exist");
@@ -104,8 +128,9 @@ void Worksheet::CheckStringIndex(CellPos pos, const pugi::xml_node& cell, std::s
 
 void Worksheet::IndexRow(pugi::xml_node row, int number, std::size_t sharedStrings) {
   IndexedRow indexed{number, row, {}, {}};
+  CheckStyleIndex(row.attribute("s"), "the row " + std::to_string(number));
   int previous = 0;
-  for (pugi::xml_node cell = Child(row, "c"); cell; cell = NextSibling(cell, "c")) {
+  for (pugi::xml_node cell = cellScope_.Child(row, "c"); cell; cell = cellScope_.NextSibling(cell, "c")) {
     CellPos pos{number, previous + 1};
     if (const pugi::xml_attribute r = cell.attribute("r")) {
       const auto parsed = ParseCellPos(r.value());
@@ -117,8 +142,12 @@ void Worksheet::IndexRow(pugi::xml_node row, int number, std::size_t sharedStrin
     }
     if (!InGrid(pos)) BadSheet(part_, "has a cell outside the grid");
     if (pos.column <= previous) BadSheet(part_, "has its cells out of order in row " + std::to_string(number));
-    if (const pugi::xml_node formula = Child(cell, "f")) NoteFormula(pos, formula);
+    if (const pugi::xml_node formula = cellScope_.Child(cell, "f")) NoteFormula(pos, formula);
     CheckStringIndex(pos, cell, sharedStrings);
+    CheckStyleIndex(cell.attribute("s"), "the cell " + CellPosText(pos));
+    if (std::string_view(cell.attribute("t").value()) == "inlineStr") {
+      CheckStringItem(cellScope_.Child(cell, "is"), cellScope_, "the cell " + CellPosText(pos) + " of \"" + part_ + "\"");
+    }
     indexed.InsertCell(indexed.cells.size(), IndexedCell{pos.column, searchTexts_.AddSlot(), cell});
     previous = pos.column;
   }
@@ -161,10 +190,6 @@ void Worksheet::IndexArrayMembers() {
       if (!arrayMembers_.emplace(pos, master).second) BadSheet(part_, "has array formulas that overlap");
     });
   }
-}
-
-bool Worksheet::ProtectContents() const {
-  return BoolAttribute(Child(root_, "sheetProtection"), "sheet", false);
 }
 
 void Worksheet::IndexedRow::InsertCell(std::size_t at, const IndexedCell& cell) {
@@ -249,9 +274,9 @@ pugi::xml_node Worksheet::RequireCell(CellPos pos) {
   return node;
 }
 
-bool Worksheet::HasContent(const pugi::xml_node& cell) {
+bool Worksheet::HasContent(const pugi::xml_node& cell) const {
   for (pugi::xml_node child = cell.first_child(); child; child = child.next_sibling()) {
-    if (Is(child, "v") || Is(child, "f") || Is(child, "is")) return true;
+    if (cellScope_.Is(child, "v") || cellScope_.Is(child, "f") || cellScope_.Is(child, "is")) return true;
   }
   return false;
 }
@@ -272,7 +297,7 @@ std::optional<CellPos> Worksheet::PositionAt(IndexPlace& place) const {
 }
 
 const Worksheet::SharedFormula* Worksheet::SharedFormulaOf(const pugi::xml_node& cell) const {
-  const pugi::xml_node formula = Child(cell, "f");
+  const pugi::xml_node formula = cellScope_.Child(cell, "f");
   if (std::string_view(formula.attribute("t").value()) != "shared") return nullptr;
   const auto found = sharedFormulas_.find(formula.attribute("si").as_int(-1));
   if (found == sharedFormulas_.end() || found->second.formula.empty()) return nullptr;
@@ -280,7 +305,7 @@ const Worksheet::SharedFormula* Worksheet::SharedFormulaOf(const pugi::xml_node&
 }
 
 void Worksheet::ExpandSharedFormula(const pugi::xml_node& cell) {
-  const pugi::xml_node formula = Child(cell, "f");
+  const pugi::xml_node formula = cellScope_.Child(cell, "f");
   if (std::string_view(formula.attribute("t").value()) != "shared") return;
   const auto group = sharedFormulas_.find(formula.attribute("si").as_int(-1));
   if (group == sharedFormulas_.end()) return;
@@ -293,7 +318,7 @@ void Worksheet::ExpandSharedFormula(const pugi::xml_node& cell) {
   }
   for (const CellPos& member : shared.members) {
     ForgetSearchTexts(member);
-    pugi::xml_node memberFormula = Child(FindCell(member), "f");
+    pugi::xml_node memberFormula = cellScope_.Child(FindCell(member), "f");
     if (!shared.formula.empty()) {
       const std::u16string own =
           ShiftA1Formula(u"=" + shared.formula, member.row - shared.master.row,
@@ -311,7 +336,7 @@ bool Worksheet::RewriteFormulas(const FormulaRewrite& rewrite) {
   bool changed = false;
   for (const IndexedRow& row : rows_) {
     for (const IndexedCell& cell : row.cells) {
-      pugi::xml_node formula = Child(cell.node, "f");
+      pugi::xml_node formula = cellScope_.Child(cell.node, "f");
       if (!formula || *formula.child_value() == '\0') continue;
       const CellPos pos{row.row, cell.column};
       const std::optional<std::u16string> rewritten = rewrite(pos, win::Utf8ToUtf16(formula.child_value()));
@@ -334,8 +359,8 @@ void Worksheet::DropTextResults() {
   for (const IndexedRow& row : rows_) {
     for (const IndexedCell& cell : row.cells) {
       pugi::xml_node node = cell.node;
-      if (!Child(node, "f") || std::string_view(node.attribute("t").value()) != "str") continue;
-      node.remove_child(Child(node, "v"));
+      if (!cellScope_.Child(node, "f") || std::string_view(node.attribute("t").value()) != "str") continue;
+      node.remove_child(cellScope_.Child(node, "v"));
       node.remove_attribute("t");
       ForgetSearchTexts(CellPos{row.row, cell.column});
       contentChanged_ = true;

@@ -20,6 +20,7 @@
 #include "SearchMemo.h"
 #include "SearchTexts.h"
 #include "SheetView.h"
+#include "package/NamespaceScope.h"
 #include "text/UnitSignature.h"
 
 namespace sheet {
@@ -38,20 +39,23 @@ class Worksheet {
 
   // Raises an automation error for cells outside the grid, rows or cells
   // out of order, dimensions beyond the grid, and shared string indexes
-  // beyond the table's `sharedStrings` entries.
+  // beyond the table's `sharedStrings` entries, and cell, row and column
+  // formats beyond the workbook's `cellFormats`.
   Worksheet(pugi::xml_document& xml, std::string part, std::u16string name, bool hidden,
-            std::size_t sharedStrings);
+            std::size_t sharedStrings, std::size_t cellFormats);
 
   const std::string& Part() const { return part_; }
   const std::u16string& Name() const { return name_; }
   bool Hidden() const { return hidden_; }
-  bool ProtectContents() const;
+  bool ProtectContents() const { return protectContents_; }
 
   pugi::xml_node FindCell(CellPos pos) const;
   // The cell's element, created (with the style its row or column gives new
   // cells) when it is missing.
   pugi::xml_node RequireCell(CellPos pos);
-  static bool HasContent(const pugi::xml_node& cell);
+  bool HasContent(const pugi::xml_node& cell) const;
+  // The namespaces of the sheet's rows and cells (its sheetData).
+  const NamespaceScope& Scope() const { return cellScope_; }
 
   // The first cell with content, in row order from the one after `after`
   // and wrapping to the top, whose text of the search's kind `matches` (a
@@ -163,6 +167,8 @@ class Worksheet {
                                      const Matches& matches) const;
   void IndexCells(std::size_t sharedStrings);
   void IndexRow(pugi::xml_node row, int number, std::size_t sharedStrings);
+  void CheckStyleIndex(const pugi::xml_attribute& style, const std::string& holder) const;
+  void CheckColumnStyles() const;
   void CheckStringIndex(CellPos pos, const pugi::xml_node& cell, std::size_t sharedStrings);
   void NoteFormula(CellPos pos, const pugi::xml_node& formula);
   void IndexArrayMembers();
@@ -173,9 +179,12 @@ class Worksheet {
   std::optional<std::string> StyleForNewCell(const IndexedRow& row, int column) const;
 
   pugi::xml_node root_;
+  NamespaceScope cellScope_;
   std::string part_;
   std::u16string name_;
   bool hidden_;
+  // The application never protects or unprotects a sheet.
+  bool protectContents_ = false;
   std::vector<IndexedRow> rows_;
   std::map<int, SharedFormula> sharedFormulas_;
   // Array formulas of more than one cell by their first cell, and the cells
@@ -187,6 +196,7 @@ class Worksheet {
   SearchTexts searchTexts_;
   SearchMemo searchMemo_;
   SheetView view_;
+  std::size_t cellFormats_ = 1;  // the workbook's, which every format index stays below
   bool hasFormulas_ = false;
   bool contentChanged_ = false;
   bool cellsAdded_ = false;

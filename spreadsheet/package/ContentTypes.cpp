@@ -28,11 +28,11 @@ ContentTypes::ContentTypes(Package& package) : package_(package) {}
 std::string ContentTypes::TypeOf(std::string_view part) const {
   const pugi::xml_node root = package_.Xml(kContentTypesPart).document_element();
   const std::string name = OverrideName(part);
-  for (pugi::xml_node node = Child(root, "Override"); node; node = NextSibling(node, "Override")) {
+  for (pugi::xml_node node = Child(root, "Override", Namespace::ContentTypes); node; node = NextSibling(node, "Override", Namespace::ContentTypes)) {
     if (SameFolded(node.attribute("PartName").value(), name)) return node.attribute("ContentType").value();
   }
   const std::string_view extension = ExtensionOf(part);
-  for (pugi::xml_node node = Child(root, "Default"); node; node = NextSibling(node, "Default")) {
+  for (pugi::xml_node node = Child(root, "Default", Namespace::ContentTypes); node; node = NextSibling(node, "Default", Namespace::ContentTypes)) {
     if (SameFolded(node.attribute("Extension").value(), extension)) {
       return node.attribute("ContentType").value();
     }
@@ -43,8 +43,8 @@ std::string ContentTypes::TypeOf(std::string_view part) const {
 void ContentTypes::SetOverride(std::string_view part, std::string_view contentType) {
   pugi::xml_node root = package_.Xml(kContentTypesPart).document_element();
   const std::string name = OverrideName(part);
-  pugi::xml_node node = Child(root, "Override");
-  for (; node; node = NextSibling(node, "Override")) {
+  pugi::xml_node node = Child(root, "Override", Namespace::ContentTypes);
+  for (; node; node = NextSibling(node, "Override", Namespace::ContentTypes)) {
     if (SameFolded(node.attribute("PartName").value(), name)) break;
   }
   if (!node) {
@@ -59,7 +59,7 @@ void ContentTypes::SetOverride(std::string_view part, std::string_view contentTy
 void ContentTypes::RemoveOverride(std::string_view part) {
   pugi::xml_node root = package_.Xml(kContentTypesPart).document_element();
   const std::string name = OverrideName(part);
-  for (pugi::xml_node node = Child(root, "Override"); node; node = NextSibling(node, "Override")) {
+  for (pugi::xml_node node = Child(root, "Override", Namespace::ContentTypes); node; node = NextSibling(node, "Override", Namespace::ContentTypes)) {
     if (SameFolded(node.attribute("PartName").value(), name)) {
       root.remove_child(node);
       package_.MarkChanged(kContentTypesPart);
@@ -70,7 +70,7 @@ void ContentTypes::RemoveOverride(std::string_view part) {
 
 void ContentTypes::EnsureDefault(std::string_view extension, std::string_view contentType) {
   pugi::xml_node root = package_.Xml(kContentTypesPart).document_element();
-  for (pugi::xml_node node = Child(root, "Default"); node; node = NextSibling(node, "Default")) {
+  for (pugi::xml_node node = Child(root, "Default", Namespace::ContentTypes); node; node = NextSibling(node, "Default", Namespace::ContentTypes)) {
     if (SameFolded(node.attribute("Extension").value(), extension)) return;
   }
   // Defaults come before overrides in the schema's sequence.

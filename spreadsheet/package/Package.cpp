@@ -78,6 +78,14 @@ pugi::xml_document& Package::AddXmlPart(std::string_view part,
   return *slot->second.xml;
 }
 
+std::string Package::FreePartName(std::string_view folder, std::string_view stem, std::string_view extension) const {
+  std::string name = std::string(folder) + std::string(stem) + std::string(extension);
+  for (int number = 2; Has(name); ++number) {
+    name = std::string(folder) + std::string(stem) + std::to_string(number) + std::string(extension);
+  }
+  return name;
+}
+
 void Package::Remove(std::string_view part) {
   const std::string folded = FoldCase(part);
   const std::string stored = StoredName(part);

@@ -42,6 +42,9 @@ class Package {
   void MarkChanged(std::string_view part);
   // A new XML part, written with the next save.
   pugi::xml_document& AddXmlPart(std::string_view part, std::unique_ptr<pugi::xml_document> xml);
+  // A name for a new part in `folder` that no part has: stem + extension,
+  // else with a number after the stem.
+  std::string FreePartName(std::string_view folder, std::string_view stem, std::string_view extension) const;
   // Drops a part from the package.
   void Remove(std::string_view part);
 

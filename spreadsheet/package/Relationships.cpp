@@ -25,11 +25,21 @@ Relationship Read(const pugi::xml_node& node) {
                       std::string_view(node.attribute("TargetMode").value()) == "External"};
 }
 
+bool UsesStrictTypes(const Relationships& relationships) {
+  for (const Relationship& relationship : relationships.All()) {
+    if (std::string_view(relationship.type).starts_with(kStrictRelationshipTypeBase)) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 bool Relationship::IsOfKind(std::string_view kind) const {
-  const std::size_t slash = type.rfind('/');
-  return slash != std::string::npos && std::string_view(type).substr(slash + 1) == kind;
+  const std::string_view uri = type;
+  for (const std::string_view base : {kRelationshipTypeBase, kStrictRelationshipTypeBase}) {
+    if (uri.size() == base.size() + kind.size() && uri.starts_with(base) && uri.ends_with(kind)) return true;
+  }
+  return false;
 }
 
 // Ids name relationships for the parts that refer to them; two of one id
@@ -64,8 +74,8 @@ pugi::xml_node Relationships::RequireRoot() {
 }
 
 pugi::xml_node Relationships::Find(std::string_view id) const {
-  for (pugi::xml_node node = Child(Root(), "Relationship"); node;
-       node = NextSibling(node, "Relationship")) {
+  for (pugi::xml_node node = Child(Root(), "Relationship", Namespace::PackageRelationships); node;
+       node = NextSibling(node, "Relationship", Namespace::PackageRelationships)) {
     if (node.attribute("Id").value() == id) return node;
   }
   return {};
@@ -73,8 +83,8 @@ pugi::xml_node Relationships::Find(std::string_view id) const {
 
 std::vector<Relationship> Relationships::All() const {
   std::vector<Relationship> all;
-  for (pugi::xml_node node = Child(Root(), "Relationship"); node;
-       node = NextSibling(node, "Relationship")) {
+  for (pugi::xml_node node = Child(Root(), "Relationship", Namespace::PackageRelationships); node;
+       node = NextSibling(node, "Relationship", Namespace::PackageRelationships)) {
     all.push_back(Read(node));
   }
   return all;
@@ -108,7 +118,7 @@ std::string Relationships::Add(std::string_view kind, std::string_view target, b
   const std::string id = UnusedId();
   pugi::xml_node node = AppendElement(root, "Relationship");
   node.append_attribute("Id") = id.c_str();
-  node.append_attribute("Type") = (std::string(kRelationshipTypeBase) + std::string(kind)).c_str();
+  node.append_attribute("Type") = (std::string(TypeBase()) + std::string(kind)).c_str();
   node.append_attribute("Target") = std::string(target).c_str();
   if (external) node.append_attribute("TargetMode") = "External";
   Changed();
@@ -120,6 +130,14 @@ void Relationships::Remove(std::string_view id) {
   if (!node) return;
   node.parent().remove_child(node);
   Changed();
+}
+
+// A workbook in the strict form names its relationship types in that form
+// too: the types a new relationship takes are those this part or the
+// package uses already.
+std::string_view Relationships::TypeBase() const {
+  const bool strict = UsesStrictTypes(*this) || (!sourcePart_.empty() && UsesStrictTypes(package_.RelationshipsOf("")));
+  return strict ? kStrictRelationshipTypeBase : kRelationshipTypeBase;
 }
 
 std::string Relationships::UnusedId() const {

@@ -21,12 +21,15 @@ struct Relationship {
   bool external = false;
 
   // Whether the type URI names this kind ("worksheet", "hyperlink", ...),
-  // in the transitional or the strict namespace alike.
+  // in the transitional or the strict form alike (the whole URI, not its
+  // last segment: another vendor's "styles" is no stylesheet).
   bool IsOfKind(std::string_view kind) const;
 };
 
 inline constexpr std::string_view kRelationshipTypeBase =
     "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
+inline constexpr std::string_view kStrictRelationshipTypeBase =
+    "http://purl.oclc.org/ooxml/officeDocument/relationships/";
 
 class Relationships {
  public:
@@ -50,6 +53,7 @@ class Relationships {
   pugi::xml_node RequireRoot();
   pugi::xml_node Find(std::string_view id) const;
   std::string UnusedId() const;
+  std::string_view TypeBase() const;
   void Changed();
 
   Package& package_;

@@ -12,9 +12,7 @@
 
 #include <gtest/gtest.h>
 
-#include "EngineTestSupport.h"
-#include "MSExcelFennick.h"
-#include "thread/TThread.h"
+#include "PipelineTestSupport.h"
 
 namespace {
 
@@ -26,51 +24,8 @@ using engine_testing::OpenpyxlFacts;
 using fixtures::Exists;
 using fixtures::ReadBytes;
 
-constexpr std::uint32_t ffAll =
-    ffHighlight | ffFontName | ffFontSize | ffFontColor | ffBold | ffItalic | ffUnderline;
-
-class PipelineTest : public engine_testing::SpreadsheetTest {
- protected:
-  // An engine with the table open and checked and the documents' instance
-  // started, or null (with a failure) when any of them did not work.
-  std::unique_ptr<TMSExcelFennick> Engine(const std::string& table, std::uint32_t flags,
-                                          std::uint32_t formats = 0, bool backup = true,
-                                          const std::string& mask = "[N].[E]",
-                                          vcl::TThread* owner = nullptr) {
-    auto engine = std::make_unique<TMSExcelFennick>(owner, backup, mask, flags, formats);
-    if (!engine->OpenTable(Fixture(table))) {
-      ADD_FAILURE() << "table " << table << " did not open";
-      return nullptr;
-    }
-    if (!engine->CheckTable()) {
-      ADD_FAILURE() << "table " << table << " failed its check at step " << engine->FStep;
-      return nullptr;
-    }
-    if (!engine->StartExcel()) {
-      ADD_FAILURE() << "the documents' instance did not start";
-      return nullptr;
-    }
-    return engine;
-  }
-
-  struct Outcome {
-    std::int32_t Result = 0;
-    std::int32_t Step = 0;
-    std::int32_t Count = 0;
-  };
-
-  Outcome Process(TMSExcelFennick& engine, const std::string& path) {
-    const std::int32_t result = engine.ProcessFile(path);
-    return Outcome{result, engine.FStep, engine.FReplaceCount};
-  }
-
-  // One table over a copy of one document, with a backup unless said.
-  Outcome Run(const std::string& table, const std::string& path, std::uint32_t flags,
-              std::uint32_t formats = 0) {
-    auto engine = Engine(table, flags, formats, (flags & (sfNoBackup | sfSaveByMask)) == 0);
-    return engine ? Process(*engine, path) : Outcome{};
-  }
-};
+using engine_testing::ffAll;
+using engine_testing::PipelineTest;
 
 // ---- matching modes -------------------------------------------------------
 
@@ -322,6 +277,49 @@ TEST_F(PipelineTest, EveryReplacedOccurrenceTakesAllTheFormats) {
   // only when the runs no longer say they take the theme's.
   EXPECT_EQ(fixtures::OutputProblems(path), std::vector<std::string>{});
 }
+
+// A cell of hundreds or thousands of matches: each takes every format, the
+// blanks between them none, and the next cell's match is formatted too.
+// The runs are read as the XML states them; LibreOffice, which keeps apart
+// only the first few thousand runs of a text, reads the smaller cell.
+class ManyMatches : public PipelineTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(ManyMatches, EveryMatchTakesEveryFormatAndTheRestStaysPlain) {
+  const int matches = GetParam();
+  const std::string path = Copy("doc_cats_" + std::to_string(matches) + ".xlsx", "cats.xlsx");
+  const Outcome outcome = Run("table_formats.xlsx", path, 0, ffAll);
+  ASSERT_EQ(outcome.Result, rcSuccess);
+  EXPECT_EQ(outcome.Count, matches + 1);
+
+  std::string text;
+  for (int k = 0; k < matches; ++k) text += "LION ";
+  EXPECT_EQ(Fact(OpenpyxlFacts(path), "cell Sheet!A1 "), "s '" + text + "'");
+  const std::string stated = "LION|b color=FFFF0000 family=2 i rFont=Courier New scheme=minor sz=14 u";
+  const auto listed = fixtures::ListedRuns(path);
+  const std::vector<std::string> runs = FactsAbout(listed, "run Sheet!A1 ");
+  ASSERT_EQ(runs.size(), static_cast<std::size_t>(2 * matches));
+  for (std::size_t k = 0; k < runs.size(); k += 2) {
+    ASSERT_EQ(runs[k], std::to_string(k) + " " + stated) << "match " << k / 2;
+    ASSERT_EQ(runs[k + 1], std::to_string(k + 1) + "  |-") << "after match " << k / 2;
+  }
+  EXPECT_EQ(FactsAbout(listed, "run Sheet!A2 "), (std::vector<std::string>{"0 " + stated}));
+  if (matches > 1000) return;
+
+  const auto facts = LibreOfficeFacts(path);
+  EXPECT_EQ(Fact(facts, "text Sheet!A1 "), text);
+  const std::string shown =
+      "LION|color=#ff0000 font=Courier New size=14pt style=italic underline=solid weight=bold";
+  const std::vector<std::string> shownRuns = FactsAbout(facts, "run Sheet!A1 ");
+  ASSERT_EQ(shownRuns.size(), static_cast<std::size_t>(2 * matches));
+  for (std::size_t k = 0; k < shownRuns.size(); k += 2) {
+    ASSERT_EQ(shownRuns[k], std::to_string(k) + " " + shown) << "match " << k / 2;
+    ASSERT_EQ(shownRuns[k + 1], std::to_string(k + 1) + "  |-") << "after match " << k / 2;
+  }
+  EXPECT_NE(Fact(facts, "cellstyle Sheet!A1 ").find("background=#ffff00"), std::string::npos);
+  EXPECT_EQ(FactsAbout(facts, "run Sheet!A2 "), (std::vector<std::string>{"0 " + shown}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Pipeline, ManyMatches, ::testing::Values(400, 4000));
 
 TEST_F(PipelineTest, WholeCellTakesTheFontAndTheHighlight) {
   const std::string path = Copy("doc_formats.xlsx", "formats.xlsx");

@@ -79,6 +79,29 @@ INSTANTIATE_TEST_SUITE_P(
         BadFile{"bad_rows_order.xlsx", "out of order"},
         BadFile{"bad_string_index.xlsx", "shared string that does not exist"},
         BadFile{"bad_overlapping_arrays.xlsx", "array formulas that overlap"},
+        // A format index past the list would read as one format and be
+        // written as another once formats are appended.
+        BadFile{"bad_style_index.xlsx", "gives the cell B1 a cell format that does not exist (4)"},
+        BadFile{"bad_style_index_no_styles.xlsx", "gives the cell B1 a cell format that does not exist (1)"},
+        BadFile{"bad_row_style_index.xlsx", "gives the row 1 a cell format that does not exist (9)"},
+        BadFile{"bad_column_style_index.xlsx", "gives the columns from 1 a cell format that does not exist (12)"},
+        BadFile{"bad_format_fill_index.xlsx", "the cell format 1 of its styles refers to a font or fill"},
+        BadFile{"bad_format_font_index.xlsx", "the cell format 1 of its styles refers to a font or fill"},
+        // A save writes into parts by the role their relationships give them.
+        BadFile{"bad_styles_target_main.xlsx", "is a styles relationship, but its target \"xl/workbook.xml\""},
+        BadFile{"bad_styles_wrong_type.xlsx", "reaches the styles part \"xl/styles.xml\""},
+        BadFile{"bad_styles_as_theme.xlsx", "is a theme relationship, but its target \"xl/styles.xml\""},
+        BadFile{"bad_strings_to_styles.xlsx", "is a sharedStrings relationship, but its target"},
+        BadFile{"bad_second_styles.xlsx", "is a second styles relationship"},
+        BadFile{"bad_theme_to_sheet.xlsx", "is a theme relationship, but its target"},
+        BadFile{"bad_calcchain_to_styles.xlsx", "is a calcChain relationship, but its target"},
+        BadFile{"bad_two_rels_one_sheet.xlsx", "which another relationship reaches already (as the worksheet)"},
+        BadFile{"bad_two_sheets_one_rel.xlsx", "gives a second sheet the part"},
+        BadFile{"bad_table_to_strings.xlsx", "is a table relationship, but its target"},
+        // Entries the application numbers or writes anew.
+        BadFile{"bad_alternate_cell_formats.xlsx", "alternative content among the cellXfs"},
+        BadFile{"bad_alternate_strings.xlsx", "alternative content among their entries"},
+        BadFile{"bad_run_element.xlsx", "text run holding the element \"ext:note\""},
         BadFile{"no_such_file.xlsx", "could not be found"}),
     [](const testing::TestParamInfo<BadFile>& file) {
       std::string name = file.param.name;

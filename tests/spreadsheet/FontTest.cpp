@@ -264,6 +264,28 @@ TEST(FontWriteTest, ANameSetOverTheThemesFontDropsTheScheme) {
       << "the inline string's two runs with fonts of their own";
 }
 
+// Cells without a format stand for the first one; in a list that holds
+// none, the first appended format must not become theirs.
+TEST(FontWriteTest, AFormatAddedToAnEmptyListLeavesUnformattedCellsAlone) {
+  fixtures::TempFolder folder;
+  ole::Variant workbook = OpenWorkbook(Fixture("no_cell_formats.xlsx"));
+  CellAt(workbook, 1, 1, 1).Get("Interior").Put("Color", Color(255, 0, 0));
+  CellAt(workbook, 1, 1, 1).Get("Font").Put("Bold", ole::Variant(true));
+  EXPECT_TRUE(CellAt(workbook, 1, 1, 2).Get("Interior").Get("Color") == ole::Variant(16777215.0));
+  EXPECT_TRUE(CellAt(workbook, 1, 1, 2).Get("Font").Get("Bold") == ole::Variant(false));
+
+  const std::string saved = folder / "formats.xlsx";
+  workbook.Call("SaveCopyAs", {ole::Variant::FromAnsi(saved)});
+  const ole::Variant again = OpenWorkbook(saved);
+  EXPECT_TRUE(CellAt(again, 1, 1, 1).Get("Interior").Get("Color") == Color(255, 0, 0));
+  EXPECT_TRUE(CellAt(again, 1, 1, 1).Get("Font").Get("Bold") == ole::Variant(true));
+  EXPECT_TRUE(CellAt(again, 1, 1, 2).Get("Interior").Get("Color") == ole::Variant(16777215.0));
+  EXPECT_TRUE(CellAt(again, 1, 1, 2).Get("Font").Get("Bold") == ole::Variant(false));
+  const auto facts = test::OpenpyxlFacts(saved);
+  EXPECT_TRUE(test::HasLine(facts, "fill Sheet1!A1 rgb:FFFF0000"));
+  EXPECT_TRUE(test::LinesStartingWith(facts, "fill Sheet1!B1").empty());
+}
+
 TEST(FontWriteTest, WholeCellFormatsAreAppendedNotEditedInPlace) {
   fixtures::TempFolder folder;
   ole::Variant workbook = OpenWorkbook(Fixture("values.xlsx"));
@@ -315,6 +337,81 @@ TEST(FontWriteTest, ValuesExcelRefuses) {
   EXPECT_THROW(CellAt(workbook, 1, 1, 1).Call("Characters", {I(0), I(1)}), ole::AutomationError);
   EXPECT_THROW(CellAt(workbook, 1, 1, 1).Get("Interior").Put("Color", ole::Variant(-5.0)), ole::AutomationError);
   EXPECT_TRUE(font.Get("Size") == ole::Variant(11.0));
+}
+
+}  // namespace
+}  // namespace sheet
+
+namespace sheet {
+namespace {
+
+std::string Group(const std::string& xml, const std::string& group) {
+  const std::size_t open = xml.find("<" + group);
+  const std::size_t close = xml.find("</" + group + ">", open);
+  if (open == std::string::npos || close == std::string::npos) return {};
+  return xml.substr(open, close - open);
+}
+
+std::size_t Occurrences(const std::string& text, const std::string& what) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++count;
+  return count;
+}
+
+// Elements of another namespace among the fonts, fills and cell formats
+// stay where they are and are no entries: what the application appends is
+// numbered after the entries alone.  Beside the entries it never adds to
+// (borders, number and differential formats) nothing changes.  A string
+// written anew for its runs keeps its phonetic runs and foreign elements.
+// (openpyxl does not open such a file at all; LibreOffice reads it.)
+TEST(FontWriteTest, ForeignElementsAmongStylesAreKeptAndNotCounted) {
+  fixtures::TempFolder folder;
+  const std::string input = Fixture("foreign_in_styles.xlsx");
+  ole::Variant workbook = OpenWorkbook(input);
+  CellAt(workbook, 1, 1, 1).Get("Font").Put("Bold", ole::Variant(true));
+  CellAt(workbook, 1, 2, 1).Get("Interior").Put("Color", Color(255, 0, 0));
+  Characters(CellAt(workbook, 1, 3, 1), 4, 3).Get("Font").Put("Italic", ole::Variant(true));
+  Characters(CellAt(workbook, 1, 4, 1), 4, 3).Get("Font").Put("Bold", ole::Variant(true));
+  const std::string saved = folder / "foreign.xlsx";
+  workbook.Call("SaveCopyAs", {ole::Variant::FromAnsi(saved)});
+
+  const std::string before = test::PackagePart(input, "xl/styles.xml");
+  const std::string after = test::PackagePart(saved, "xl/styles.xml");
+  for (const auto& [group, item] : {std::pair{"fonts", "<font>"}, {"fills", "<fill>"}, {"cellXfs", "<xf "}}) {
+    const std::string entries = Group(after, group);
+    EXPECT_EQ(Occurrences(entries, "<ext:note"), 1u) << group;
+    EXPECT_NE(entries.find(std::string("count=\"") + std::to_string(Occurrences(entries, item)) + "\""),
+              std::string::npos) << entries;
+  }
+  EXPECT_NE(Group(after, "cellXfs").find("<xf numFmtId=\"0\" fontId=\"2\""), std::string::npos)
+      << "the new font is the third font, not the fourth element";
+  EXPECT_NE(Group(after, "cellXfs").find("fillId=\"3\""), std::string::npos) << "and the new fill the fourth";
+  for (const char* group : {"numFmts", "borders", "dxfs"}) EXPECT_EQ(Group(after, group), Group(before, group)) << group;
+  const std::string sheet = test::PackagePart(saved, "xl/worksheets/sheet1.xml");
+  EXPECT_NE(sheet.find("<c r=\"A1\" t=\"s\" s=\"4\">"), std::string::npos) << sheet;
+  EXPECT_NE(sheet.find("<c r=\"A2\" t=\"s\" s=\"5\">"), std::string::npos) << sheet;
+  EXPECT_NE(sheet.find("</r><rPh sb=\"0\" eb=\"2\"><t>\xE3\x82\xAB\xE3\x83\xB3\xE3\x82\xB8</t></rPh><phoneticPr fontId=\"1\"/></is>"),
+            std::string::npos) << sheet;
+  const std::string strings = test::PackagePart(saved, "xl/sharedStrings.xml");
+  EXPECT_NE(strings.find("</r><rPh sb=\"0\" eb=\"2\"><t>\xE3\x82\xAB\xE3\x83\xB3\xE3\x82\xB8</t></rPh>"
+                         "<phoneticPr fontId=\"1\"/><ext:note xmlns:ext=\"urn:example:notes\" kept=\"yes\"/></si>"),
+            std::string::npos) << strings;
+
+  ole::Variant again = OpenWorkbook(saved);
+  EXPECT_TRUE(CellAt(again, 1, 1, 1).Get("Font").Get("Bold") == ole::Variant(true));
+  EXPECT_TRUE(CellAt(again, 1, 2, 1).Get("Interior").Get("Color") == Color(255, 0, 0));
+  EXPECT_TRUE(CellAt(again, 1, 3, 1).Get("Interior").Get("Color") == Color(255, 192, 0)) << "its own fill";
+  EXPECT_TRUE(Characters(CellAt(again, 1, 3, 1), 4, 3).Get("Font").Get("Italic") == ole::Variant(true));
+  const auto office = test::LibreOfficeFacts(saved);
+  EXPECT_TRUE(test::HasLine(office, "cellstyle Sheet1!A2 background=#ff0000")) << "the fourth fill";
+  EXPECT_TRUE(test::HasLine(office, "cellstyle Sheet1!A3 background=#ffc000"));
+  const auto bold = test::LinesStartingWith(office, "cellstyle Sheet1!A1 ");
+  ASSERT_EQ(bold.size(), 1u);
+  EXPECT_NE(bold[0].find("weight=bold"), std::string::npos) << bold[0];
+  const auto runs = test::LinesStartingWith(office, "run Sheet1!A3 ");
+  ASSERT_EQ(runs.size(), 2u);
+  EXPECT_NE(runs[1].find("cat|"), std::string::npos);
+  EXPECT_NE(runs[1].find("style=italic"), std::string::npos) << runs[1];
 }
 
 }  // namespace

@@ -20,8 +20,6 @@ std::string Environment(const char* name) {
   return value ? value : "";
 }
 
-std::string Quoted(const std::string& text) { return fixtures::ShellQuoted(text); }
-
 }  // namespace
 
 std::string Fixture(const std::string& name) {
@@ -65,16 +63,7 @@ std::vector<std::string> LibreOfficeFacts(const std::string& path) {
   return fixtures::LibreOfficeFacts(path);
 }
 
-std::string PackagePart(const std::string& path, const std::string& part) {
-  std::string text;
-  for (const std::string& line :
-       RunLines("/usr/bin/python3 " + Quoted(FixtureScript("dump_part.py")) + " " + Quoted(path) + " " +
-                Quoted(part))) {
-    text += line + "\n";
-  }
-  if (!text.empty()) text.pop_back();
-  return text;
-}
+std::string PackagePart(const std::string& path, const std::string& part) { return fixtures::PackagePart(path, part); }
 
 bool HasLine(const std::vector<std::string>& lines, const std::string& line) {
   for (const std::string& candidate : lines) {

@@ -105,15 +105,32 @@ inline std::map<std::string, std::vector<std::string>> LibreOfficeFactsOfEach(
   std::string command = "/usr/bin/python3 " + ShellQuoted(SpreadsheetFixtureScript("inspect_libreoffice.py"));
   for (const std::string& path : paths) command += " " + ShellQuoted(path);
   std::map<std::string, std::vector<std::string>> facts;
-  std::string file = paths.size() == 1 ? paths.front() : "";
-  for (std::string& line : RunLines(command)) {
+  std::vector<std::string>* current = paths.size() == 1 ? &facts[paths.front()] : nullptr;
+  for (const std::string& line : RunLines(command)) {
     if (paths.size() > 1 && line.starts_with("file ")) {
-      file = line.substr(5);
-    } else {
-      facts[file].push_back(std::move(line));
+      current = &facts[line.substr(5)];
+    } else if (current) {
+      current->push_back(line);
     }
   }
   return facts;
+}
+
+// One part of a package as text, or "missing" (dump_part.py).
+inline std::string PackagePart(const std::string& path, const std::string& part) {
+  std::string text;
+  for (const std::string& line : RunLines("/usr/bin/python3 " + ShellQuoted(SpreadsheetFixtureScript("dump_part.py")) +
+                                          " " + ShellQuoted(path) + " " + ShellQuoted(part))) {
+    text += line + "\n";
+  }
+  if (!text.empty()) text.pop_back();
+  return text;
+}
+
+// The text runs of every string cell as the package's XML states them
+// (list_runs.py): for cells of more runs than LibreOffice keeps apart.
+inline std::vector<std::string> ListedRuns(const std::string& path) {
+  return ScriptLines(SpreadsheetFixtureScript("list_runs.py"), path);
 }
 
 }  // namespace fixtures
