@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "package/NamespaceScope.h"
 #include "package/XmlNodes.h"
 #include "system/TextCodec.h"
 
@@ -51,15 +52,40 @@ int PointCount(const CellArea& area) {
                                          : area.last.row - area.first.row + 1;
 }
 
-bool RefreshCache(const ChartReference& reference, pugi::xml_node cache, const CellTextOf& textOf) {
+// The reference elements that keep a copy of their cells' texts, each
+// beside its formula ("f") in its own namespace; the copies' points are
+// charts' own elements wherever they stand.
+struct CachedReference {
+  std::string_view element;
+  Namespace ns;
+  std::string_view cache;
+  bool levels;  // categories of several levels
+};
+
+constexpr CachedReference kCachedReferences[] = {
+    {"strRef", Namespace::Chart, "strCache", false},
+    {"multiLvlStrRef", Namespace::Chart, "multiLvlStrCache", true},
+    {"datalabelsRange", Namespace::Chart2012, "dlblRangeCache", false},
+};
+
+const CachedReference* CachedReferenceOf(const pugi::xml_node& node, const NamespaceScope& scope) {
+  for (const CachedReference& reference : kCachedReferences) {
+    if (scope.Is(node, reference.element, reference.ns)) return &reference;
+  }
+  return nullptr;
+}
+
+bool RefreshCache(const ChartReference& reference, pugi::xml_node cache, const CellTextOf& textOf,
+                  const NamespaceScope& scope) {
   bool changed = false;
   const int length = PointCount(reference.area);
-  for (pugi::xml_node point = Child(cache, "pt"); point; point = NextSibling(point, "pt")) {
+  for (pugi::xml_node point = scope.Child(cache, "pt", Namespace::Chart); point;
+       point = scope.NextSibling(point, "pt", Namespace::Chart)) {
     const unsigned index = point.attribute("idx").as_uint(~0u);
     if (index >= static_cast<unsigned>(length)) continue;
     const std::optional<std::u16string> text = textOf(reference.sheet, PointCell(reference.area, index));
     if (!text) return changed;
-    pugi::xml_node value = Child(point, "v");
+    pugi::xml_node value = scope.Child(point, "v", Namespace::Chart);
     if (!value) continue;
     const std::string now = win::Utf16ToUtf8(*text);
     if (now == value.child_value()) continue;
@@ -73,13 +99,17 @@ bool RefreshCache(const ChartReference& reference, pugi::xml_node cache, const C
 // area, the first level the one nearest the values, so the last column.
 // Which way the area runs follows from the counts of levels and points; an
 // area that could run either way is left as it is.
-bool RefreshLevels(const ChartReference& reference, pugi::xml_node cache, const CellTextOf& textOf) {
+bool RefreshLevels(const ChartReference& reference, pugi::xml_node cache, const CellTextOf& textOf,
+                   const NamespaceScope& scope) {
   std::vector<pugi::xml_node> levels;
-  for (pugi::xml_node level = Child(cache, "lvl"); level; level = NextSibling(level, "lvl")) levels.push_back(level);
+  for (pugi::xml_node level = scope.Child(cache, "lvl", Namespace::Chart); level;
+       level = scope.NextSibling(level, "lvl", Namespace::Chart)) {
+    levels.push_back(level);
+  }
   const CellArea& area = reference.area;
   const auto rows = static_cast<std::size_t>(area.last.row - area.first.row + 1);
   const auto columns = static_cast<std::size_t>(area.last.column - area.first.column + 1);
-  const std::size_t points = Child(cache, "ptCount").attribute("val").as_uint(0);
+  const std::size_t points = scope.Child(cache, "ptCount", Namespace::Chart).attribute("val").as_uint(0);
   const bool levelsAreColumns = columns == levels.size() && rows == points;
   const bool levelsAreRows = rows == levels.size() && columns == points;
   if (levelsAreColumns == levelsAreRows) return false;
@@ -89,7 +119,7 @@ bool RefreshLevels(const ChartReference& reference, pugi::xml_node cache, const 
     const CellArea line = levelsAreColumns
                               ? CellArea{{area.first.row, area.last.column - offset}, {area.last.row, area.last.column - offset}}
                               : CellArea{{area.last.row - offset, area.first.column}, {area.last.row - offset, area.last.column}};
-    changed = RefreshCache(ChartReference{reference.sheet, line}, levels[level], textOf) || changed;
+    changed = RefreshCache(ChartReference{reference.sheet, line}, levels[level], textOf, scope) || changed;
   }
   return changed;
 }
@@ -97,6 +127,7 @@ bool RefreshLevels(const ChartReference& reference, pugi::xml_node cache, const 
 }  // namespace
 
 bool RefreshChartTexts(pugi::xml_node chart, const CellTextOf& textOf) {
+  const NamespaceScope scope(chart);
   bool changed = false;
   std::vector<pugi::xml_node> pending{chart};
   while (!pending.empty()) {
@@ -106,21 +137,18 @@ bool RefreshChartTexts(pugi::xml_node chart, const CellTextOf& textOf) {
       if (child.type() != pugi::node_element) continue;
       // A reference with its copy: a series' texts, categories of several
       // levels, data labels taken from cells (Excel 2013's extension).
-      const bool levels = Is(child, "multiLvlStrRef");
-      const char* cacheName = levels ? "multiLvlStrCache" : Is(child, "strRef") ? "strCache"
-                              : Is(child, "datalabelsRange")                    ? "dlblRangeCache"
-                                                                                : nullptr;
-      if (!cacheName) {
+      const CachedReference* cached = CachedReferenceOf(child, scope);
+      if (!cached) {
         pending.push_back(child);
         continue;
       }
-      const auto reference = ReadReference(win::Utf8ToUtf16(Child(child, "f").child_value()));
-      const pugi::xml_node cache = Child(child, cacheName);
+      const auto reference = ReadReference(win::Utf8ToUtf16(scope.Child(child, "f", cached->ns).child_value()));
+      const pugi::xml_node cache = scope.Child(child, cached->cache, cached->ns);
       if (!reference || !cache) continue;
-      if (levels) {
-        changed = RefreshLevels(*reference, cache, textOf) || changed;
+      if (cached->levels) {
+        changed = RefreshLevels(*reference, cache, textOf, scope) || changed;
       } else if (IsLine(reference->area)) {
-        changed = RefreshCache(*reference, cache, textOf) || changed;
+        changed = RefreshCache(*reference, cache, textOf, scope) || changed;
       }
     }
   }

@@ -117,9 +117,11 @@ std::string Levels(int points, std::initializer_list<std::string> levels) {
 
 // Categories of several levels: the first level is the column (or row)
 // nearest the values; the outer levels have points where their groups
-// begin.  Data labels taken from cells are copies too.
+// begin.  Data labels taken from cells are copies too (an element of
+// Excel 2013's extensions, c15, whose points are the chart's own).
 TEST(ChartCachesTest, LevelsAndDataLabelsFollowTheirCells) {
   struct Case {
+    const char* prefix;
     const char* element;
     const char* cache;
     const char* formula;
@@ -128,26 +130,27 @@ TEST(ChartCachesTest, LevelsAndDataLabelsFollowTheirCells) {
     const char* values;
   };
   const Case cases[] = {
-      {"multiLvlStrRef", "multiLvlStrCache", "Data!$A$1:$B$3",
+      {"c", "multiLvlStrRef", "multiLvlStrCache", "Data!$A$1:$B$3",
        Levels(3, {Points({{0, "x"}, {1, "x"}, {2, "x"}}), Points({{1, "y"}})}), true, "new B1|new B2|new B3|new A2"},
-      {"multiLvlStrRef", "multiLvlStrCache", "Data!$A$1:$C$2",
+      {"c", "multiLvlStrRef", "multiLvlStrCache", "Data!$A$1:$C$2",
        Levels(3, {Points({{0, "x"}, {1, "x"}, {2, "x"}}), Points({{1, "y"}})}), true, "new A2|new B2|new C2|new B1"},
       // Square, the area could run either way; nor do counts that fit
       // neither way say which cells the points are.
-      {"multiLvlStrRef", "multiLvlStrCache", "Data!$B$1:$C$2",
+      {"c", "multiLvlStrRef", "multiLvlStrCache", "Data!$B$1:$C$2",
        Levels(2, {Points({{0, "x"}, {1, "x"}}), Points({{0, "y"}})}), false, "x|x|y"},
-      {"multiLvlStrRef", "multiLvlStrCache", "Data!$A$2:$C$3",
+      {"c", "multiLvlStrRef", "multiLvlStrCache", "Data!$A$2:$C$3",
        Levels(2, {Points({{0, "x"}, {1, "x"}}), Points({{0, "y"}})}), false, "x|x|y"},
-      {"multiLvlStrRef", "multiLvlStrCache", "Other!$A$2:$B$3", Levels(2, {Points({{0, "x"}})}), false, "x"},
-      {"datalabelsRange", "dlblRangeCache", "Data!$B$2:$B$3", "<c:ptCount val=\"2\"/>" + Points({{0, "x"}, {1, "x"}}),
+      {"c", "multiLvlStrRef", "multiLvlStrCache", "Other!$A$2:$B$3", Levels(2, {Points({{0, "x"}})}), false, "x"},
+      {"c15", "datalabelsRange", "dlblRangeCache", "Data!$B$2:$B$3", "<c:ptCount val=\"2\"/>" + Points({{0, "x"}, {1, "x"}}),
        true, "new B2|new B3"},
   };
   for (const Case& c : cases) {
+    const std::string p = std::string(c.prefix) + ":";
     const std::string xml =
         R"(<c:chartSpace xmlns:c="http://schemas.openxmlformats.org/drawingml/2006/chart" )"
         R"(xmlns:c15="http://schemas.microsoft.com/office/drawing/2012/chart"><c:chart><c:ser><c:extLst><c:ext>)"
-        "<c15:" + std::string(c.element) + "><c15:f>" + c.formula + "</c15:f><c15:" + c.cache + ">" + c.content +
-        "</c15:" + c.cache + "></c15:" + c.element + "></c:ext></c:extLst></c:ser></c:chart></c:chartSpace>";
+        "<" + p + c.element + "><" + p + "f>" + c.formula + "</" + p + "f><" + p + c.cache + ">" + c.content +
+        "</" + p + c.cache + "></" + p + c.element + "></c:ext></c:extLst></c:ser></c:chart></c:chartSpace>";
     pugi::xml_document document;
     ASSERT_TRUE(document.load_string(xml.c_str())) << xml;
     EXPECT_EQ(RefreshChartTexts(document.document_element(), TextOf), c.changed) << c.formula;
@@ -156,6 +159,40 @@ TEST(ChartCachesTest, LevelsAndDataLabelsFollowTheirCells) {
       values += (values.empty() ? "" : "|") + std::string(value.node().child_value());
     }
     EXPECT_EQ(values, c.values) << c.formula;
+  }
+}
+
+// Charts are read by namespace: a writer may give the chart namespace any
+// prefix (or none), and an element of another namespace that bears the
+// same local name is no reference of the chart's.
+TEST(ChartCachesTest, ReferencesAreKnownByNamespaceNotPrefix) {
+  struct Case {
+    const char* xml;
+    bool changed;
+    const char* values;
+  };
+  const Case cases[] = {
+      {R"(<chartSpace xmlns="http://schemas.openxmlformats.org/drawingml/2006/chart"><chart><ser><tx><strRef>)"
+       R"(<f>Data!$B$1</f><strCache><pt idx="0"><v>old</v></pt></strCache></strRef></tx></ser></chart></chartSpace>)",
+       true, "new B1"},
+      {R"(<k:chartSpace xmlns:k="http://purl.oclc.org/ooxml/drawingml/chart"><k:chart><k:ser><k:tx><k:strRef>)"
+       R"(<k:f>Data!$B$1</k:f><k:strCache><k:pt idx="0"><k:v>old</k:v></k:pt></k:strCache></k:strRef></k:tx>)"
+       R"(</k:ser></k:chart></k:chartSpace>)",
+       true, "new B1"},
+      {R"(<c:chartSpace xmlns:c="http://schemas.openxmlformats.org/drawingml/2006/chart" xmlns:o="urn:example:other">)"
+       R"(<c:chart><c:ser><c:tx><o:strRef><o:f>Data!$B$1</o:f><o:strCache><c:pt idx="0"><c:v>old</c:v></c:pt>)"
+       R"(</o:strCache></o:strRef></c:tx></c:ser></c:chart></c:chartSpace>)",
+       false, "old"},
+  };
+  for (const Case& c : cases) {
+    pugi::xml_document document;
+    ASSERT_TRUE(document.load_string(c.xml)) << c.xml;
+    EXPECT_EQ(RefreshChartTexts(document.document_element(), TextOf), c.changed) << c.xml;
+    std::string values;
+    for (const pugi::xpath_node& value : document.select_nodes("//*[local-name()='v']")) {
+      values += (values.empty() ? "" : "|") + std::string(value.node().child_value());
+    }
+    EXPECT_EQ(values, c.values) << c.xml;
   }
 }
 
