@@ -64,6 +64,16 @@ struct StringUser {
   std::vector<pugi::xml_node> cells;
 };
 
+// Excel's macro sheets are related by types of Microsoft's own, outside the
+// standard's relationship types.
+bool IsMacroSheet(const Relationship& relationship) {
+  constexpr std::string_view kBase = "http://schemas.microsoft.com/office/2006/relationships/";
+  const std::string_view type = relationship.type;
+  if (!type.starts_with(kBase)) return false;
+  const std::string_view kind = type.substr(kBase.size());
+  return kind == "xlMacrosheet" || kind == "xlIntlMacrosheet";
+}
+
 // Macro sheets hold cells as worksheets do, and the revision logs of a
 // shared workbook the cells whose changes they record (old and new).
 std::vector<StringUser> StringUsers(Package& package, const std::string& mainPart,
@@ -105,7 +115,7 @@ std::vector<StringUser> StringUsers(Package& package, const std::string& mainPar
   Relationships& relationships = package.RelationshipsOf(mainPart);
   for (const Relationship& relationship : relationships.All()) {
     if (relationship.external) continue;
-    if (relationship.IsOfKind("xlMacrosheet") || relationship.IsOfKind("xlIntlMacrosheet")) {
+    if (IsMacroSheet(relationship)) {
       add(relationships.PartOf(relationship), sheetCells);
     } else if (relationship.IsOfKind("revisionHeaders")) {
       const std::string headers = relationships.PartOf(relationship);
