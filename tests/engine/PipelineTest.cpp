@@ -294,7 +294,7 @@ TEST_P(ManyMatches, EveryMatchTakesEveryFormatAndTheRestStaysPlain) {
   std::string text;
   for (int k = 0; k < matches; ++k) text += "LION ";
   EXPECT_EQ(Fact(OpenpyxlFacts(path), "cell Sheet!A1 "), "s '" + text + "'");
-  const std::string stated = "LION|b color=FFFF0000 family=2 i rFont=Courier New scheme=minor sz=14 u";
+  const std::string stated = "LION|b color=FFFF0000 family=2 i rFont=Courier New sz=14 u";
   const auto listed = fixtures::ListedRuns(path);
   const std::vector<std::string> runs = FactsAbout(listed, "run Sheet!A1 ");
   ASSERT_EQ(runs.size(), static_cast<std::size_t>(2 * matches));
