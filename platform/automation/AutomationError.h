@@ -37,6 +37,9 @@ inline constexpr HRESULT CO_E_ERRORINDLL = Hr(0x800401F9u);
 inline constexpr HRESULT REGDB_E_READREGDB = Hr(0x80040150u);
 inline constexpr HRESULT REGDB_E_CLASSNOTREG = Hr(0x80040154u);
 inline constexpr HRESULT CLASS_E_CLASSNOTAVAILABLE = Hr(0x80040111u);
+inline constexpr HRESULT MK_E_INVALIDEXTENSION = Hr(0x800401E6u);
+inline constexpr HRESULT OLE_E_BLANK = Hr(0x80040007u);
+inline constexpr HRESULT OLEOBJ_E_INVALIDVERB = Hr(0x80040181u);
 
 // The HRESULT that carries a Windows system error code.
 inline constexpr HRESULT HResultFromWin32(win::DWORD error) {

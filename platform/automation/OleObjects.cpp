@@ -133,6 +133,21 @@ HRESULT ProgIDFromCLSID(std::string_view clsid, std::u16string& progId) {
   return S_OK;
 }
 
+HRESULT GetClassFile(std::string_view fileName, std::string& clsid) {
+  const std::size_t slash = fileName.rfind('/');
+  const std::string_view name = slash == std::string_view::npos ? fileName : fileName.substr(slash + 1);
+  const std::size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos || dot + 1 == name.size()) return MK_E_INVALIDEXTENSION;
+  const std::string_view extension = name.substr(dot);
+  if (!IsProgIdText(extension)) return MK_E_INVALIDEXTENSION;
+  std::string progId;
+  const HRESULT result = ReadClassText(std::string(extension), progId);
+  if (result == REGDB_E_READREGDB) return result;
+  if (result != S_OK) return MK_E_INVALIDEXTENSION;
+  const HRESULT lookup = CLSIDFromProgID(progId, clsid);
+  return lookup == CO_E_CLASSSTRING ? MK_E_INVALIDEXTENSION : lookup;
+}
+
 Variant CreateOleObject(std::string_view progId) {
   if (!IsInitializedOnThisThread()) {
     Fail(CO_E_NOTINITIALIZED, "CoInitialize has not been called", progId);

@@ -4,6 +4,7 @@
 //   HKCR\<ProgID>\CLSID                  (default) = {class id}
 //   HKCR\CLSID\{class id}\ProgID         (default) = versioned ProgID
 //   HKCR\CLSID\{class id}\InprocServer32 (default) = path of the shared library
+//   HKCR\.<extension>                   (default) = ProgID of the files' class
 //
 // The shared library that serves a class exports
 //   extern "C" HRESULT OrvantaGetClassObject(const char* clsid, ole::DispatchPtr* object);
@@ -40,5 +41,11 @@ HRESULT CLSIDFromProgID(std::string_view progId, std::string& clsid);
 // not registered, REGDB_E_READREGDB when the registry cannot be read,
 // CO_E_CLASSSTRING when the text is no class id.
 HRESULT ProgIDFromCLSID(std::string_view clsid, std::u16string& progId);
+
+// The class of the objects that a file holds, by its extension (compared
+// without regard to case): S_OK and the class id, MK_E_INVALIDEXTENSION when
+// no class is registered for it (or the name has none), REGDB_E_READREGDB
+// when the registry cannot be read.  The file itself is not opened.
+HRESULT GetClassFile(std::string_view fileName, std::string& clsid);
 
 }  // namespace ole

@@ -2,6 +2,7 @@
 
 #include <initializer_list>
 
+#include "Dispatch.h"
 #include "OleObjects.h"
 #include "system/Registry.h"
 
@@ -40,6 +41,10 @@ std::string VersionedProgIdOf(const std::string& clsid, std::string_view progId)
   std::string namedClass;
   if (CLSIDFromProgID(value.text, namedClass) != S_OK || namedClass != clsid) return {};
   return value.text;
+}
+
+bool IsExtensionText(std::string_view extension) {
+  return extension.size() > 1 && extension.front() == '.' && IsNameOfOneKey(extension);
 }
 
 }  // namespace
@@ -84,6 +89,21 @@ HRESULT UnregisterServerClass(std::string_view progId) {
     }
   }
   return S_OK;
+}
+
+HRESULT RegisterFileExtension(std::string_view extension, std::string_view progId) {
+  if (!IsExtensionText(extension) || !IsNameOfOneKey(progId)) return E_INVALIDARG;
+  return HResultFromWin32(SetDefaultText(std::string(extension), std::string(progId)));
+}
+
+HRESULT UnregisterFileExtension(std::string_view extension, std::string_view progId) {
+  if (!IsExtensionText(extension)) return E_INVALIDARG;
+  win::RegistryValue value;
+  const win::DWORD error = win::RegQueryValue(RegistryRoot::ClassesRoot, std::string(extension), "", value);
+  if (error == win::ERROR_FILE_NOT_FOUND) return S_OK;
+  if (error != win::ERROR_SUCCESS) return HResultFromWin32(error);
+  if (value.type != win::REG_SZ || !SameMember(value.text, progId)) return S_OK;
+  return HResultFromWin32(RemoveKey(std::string(extension)));
 }
 
 }  // namespace ole

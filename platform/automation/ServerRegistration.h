@@ -29,4 +29,10 @@ HRESULT RegisterServerClass(const ServerClass& entry);
 // registered.
 HRESULT UnregisterServerClass(std::string_view progId);
 
+// HKCR\<extension> (with its dot, ".xlsx") names the class of the files
+// that end in it, for GetClassFile.  Removing it leaves an extension that
+// names another class alone; S_OK also when nothing was registered.
+HRESULT RegisterFileExtension(std::string_view extension, std::string_view progId);
+HRESULT UnregisterFileExtension(std::string_view extension, std::string_view progId);
+
 }  // namespace ole

@@ -392,4 +392,15 @@ bool MoveFile(const std::string& from, const std::string& to, bool replaceExisti
   return true;
 }
 
+bool ReadToEnd(FileHandle& file, std::string& bytes) {
+  bytes.clear();
+  char buffer[16384];
+  for (;;) {
+    DWORD read = 0;
+    if (!ReadFile(file, buffer, sizeof buffer, read)) return false;
+    if (read == 0) return true;
+    bytes.append(buffer, read);
+  }
+}
+
 }  // namespace win

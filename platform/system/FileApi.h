@@ -69,6 +69,9 @@ bool SetFilePointerEx(FileHandle& file, std::int64_t distance, DWORD moveMethod,
 // with a last error on failure.
 DWORD GetFileSize(const FileHandle& file, DWORD* high);
 bool CloseHandle(FileHandle& file);
+// Reads from the file's position to its end into `bytes`; false (with the
+// last error) when a read fails.
+bool ReadToEnd(FileHandle& file, std::string& bytes);
 
 // The folder part of a path without a trailing slash ("." for a bare name,
 // "/" for a name in the root), and the name after the last slash.

@@ -184,22 +184,11 @@ bool IsWritableEntry(std::string_view section, std::string_view ident, std::stri
          (key.empty() || (key.front() != '[' && key.front() != ';'));
 }
 
-bool ReadAll(win::FileHandle& file, std::string& text) {
-  text.clear();
-  char buffer[16384];
-  for (;;) {
-    win::DWORD read = 0;
-    if (!win::ReadFile(file, buffer, sizeof buffer, read)) return false;
-    if (read == 0) return true;
-    text.append(buffer, read);
-  }
-}
-
 bool ReadProfileText(const std::string& fileName, std::string& text) {
   win::FileHandle file = win::CreateFile(fileName, win::GENERIC_READ,
                                          win::FILE_SHARE_READ | win::FILE_SHARE_WRITE,
                                          win::OPEN_EXISTING, win::FILE_ATTRIBUTE_NORMAL);
-  return file.IsValid() && ReadAll(file, text);
+  return file.IsValid() && win::ReadToEnd(file, text);
 }
 
 bool ReplaceContents(win::FileHandle& file, std::string_view text) {
@@ -217,7 +206,7 @@ bool WriteProfileString(const std::string& fileName, std::string_view section,
       win::CreateFile(fileName, win::GENERIC_READ | win::GENERIC_WRITE, win::FILE_SHARE_READ,
                       win::OPEN_ALWAYS, win::FILE_ATTRIBUTE_NORMAL);
   std::string text;
-  if (!file.IsValid() || !ReadAll(file, text)) return false;
+  if (!file.IsValid() || !win::ReadToEnd(file, text)) return false;
   const std::string changed = WithKey(text, section, ident, value);
   return changed == text || ReplaceContents(file, changed);
 }

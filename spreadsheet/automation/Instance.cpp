@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "SpreadsheetError.h"
+#include "model/TextWorkbook.h"
 #include "legacy/LibreOfficeConverter.h"
 #include "legacy/SaveFormat.h"
 #include "model/Workbook.h"
@@ -31,10 +32,15 @@ std::shared_ptr<Workbook> Instance::Open(const std::string& path) {
   std::shared_ptr<Workbook> workbook;
   try {
     std::shared_ptr<const std::string> bytes = ReadWholeFile(path);
-    const bool legacy = DetectFileFormat(*bytes) == FileFormat::LegacyBinary;
-    if (legacy) bytes = LibreOffice().ToPackage(*bytes);
-    workbook = std::make_shared<Workbook>(std::move(bytes));
-    if (legacy) workbook->SetStoredFormat(FileFormat::LegacyBinary);
+    if (IsTextFileName(path)) {
+      // A text file opens as Excel opens a tab-delimited text.
+      workbook = std::shared_ptr<Workbook>(WorkbookFromText(*bytes));
+    } else {
+      const bool legacy = DetectFileFormat(*bytes) == FileFormat::LegacyBinary;
+      if (legacy) bytes = LibreOffice().ToPackage(*bytes);
+      workbook = std::make_shared<Workbook>(std::move(bytes));
+      if (legacy) workbook->SetStoredFormat(FileFormat::LegacyBinary);
+    }
   } catch (const ole::AutomationError& error) {
     const std::string message = error.what();
     if (message.find(path) != std::string::npos) throw;

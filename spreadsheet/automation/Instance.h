@@ -23,8 +23,9 @@ class Instance {
   void Quit();
 
   // Opens a workbook made from the file (a copy: the file is read whole and
-  // then left alone), or a new empty one.  A legacy binary workbook, known
-  // by its content whatever its name, is read through LibreOffice.
+  // then left alone; a ".txt" file is read as tab-delimited text), or a new
+  // empty one.  A legacy binary workbook, known by its content whatever its
+  // name, is read through LibreOffice.
   std::shared_ptr<Workbook> Open(const std::string& path);
   std::shared_ptr<Workbook> OpenBlank();
   void Close(const Workbook& workbook);

@@ -76,11 +76,13 @@ ole::Variant RangeObject::DoInvoke(std::string_view member, ole::InvokeKind kind
   if (call.Is("Activate")) {
     RequireActiveSheet("Activate");
     cell_.Sheet().View().Activate(cell_.Pos());
+    cell_.Book().NoteShownChange();
     return ole::Variant(true);
   }
   if (call.Is("Select")) {
     RequireActiveSheet("Select");
     cell_.Sheet().View().Select(cell_.Pos());
+    cell_.Book().NoteShownChange();
     return ole::Variant(true);
   }
   if (call.Is("Interior")) {

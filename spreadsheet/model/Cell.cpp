@@ -384,7 +384,10 @@ void Cell::StoreString(RichString text) {
   }
 }
 
-void Cell::NoteFormatChanged() { worksheet_.MarkContentChanged(); }
+void Cell::NoteFormatChanged() {
+  worksheet_.MarkContentChanged();
+  workbook_.NoteShownChange();
+}
 
 Rgb Cell::Interior() const { return workbook_.StyleSheet().InteriorOf(StyleIndex()); }
 

@@ -39,9 +39,13 @@ FontProps RunBase(const FontProps& cellFont, const FontProps& runFont) {
   return base;
 }
 
+}  // namespace
+
 FontProps RunFont(const std::optional<FontProps>& runFont, const FontProps& cellFont) {
   return runFont ? RunBase(cellFont, *runFont).MergedWith(*runFont) : cellFont;
 }
+
+namespace {
 
 // A place between the two halves of a surrogate pair moves to the pair's
 // start (`outward` false) or end, so that no run holds half a character.

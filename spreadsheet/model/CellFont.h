@@ -12,6 +12,7 @@
 namespace sheet {
 
 class Cell;
+struct TextRun;
 
 // Characters of a cell's text counted in UTF-16 units from 0; a length that
 // runs past the text ends with it.
@@ -19,6 +20,9 @@ struct CharacterSpan {
   std::size_t start = 0;
   std::size_t length = 0;
 };
+
+// The font that a run of a cell's rich text shows in, over the cell's font.
+FontProps RunFont(const std::optional<FontProps>& runFont, const FontProps& cellFont);
 
 // The font of every non-empty run the span covers (the whole cell when
 // there is no span), each with the cell's font beneath it.  Properties that

@@ -94,6 +94,14 @@ void SheetView::Select(CellPos cell) {
   state_.activeCell = cell;
 }
 
+void SheetView::SetSelection(std::vector<CellArea> areas, CellPos active) {
+  const bool inside =
+      std::any_of(areas.begin(), areas.end(), [&](const CellArea& area) { return area.Contains(active); });
+  if (!inside) areas = {CellArea{active, active}};
+  state_.selection = std::move(areas);
+  state_.activeCell = active;
+}
+
 void SheetView::SetTabSelected(bool selected) {
   if (state_.tabSelected == selected) return;
   state_.tabSelected = selected;

@@ -22,6 +22,10 @@ class SheetView {
   // the selection stays; any other cell becomes the selection as well.
   void Activate(CellPos cell);
   void Select(CellPos cell);
+  // A selection of areas, as a user makes it in a view; the active cell is
+  // one of its cells (else the selection becomes the active cell alone).
+  void SetSelection(std::vector<CellArea> areas, CellPos active);
+  const std::vector<CellArea>& SelectedAreas() const { return state_.selection; }
   bool TabSelected() const { return state_.tabSelected; }
   void SetTabSelected(bool selected);
 

@@ -305,6 +305,7 @@ void Workbook::Activate(const Worksheet& worksheet) {
   for (const Sheet& sheet : sheets_) {
     if (sheet.worksheet) sheet.worksheet->View().SetTabSelected(sheet.worksheet.get() == &worksheet);
   }
+  NoteShownChange();
 }
 
 Relationships& Workbook::RelationshipsOf(const Worksheet& worksheet) {
@@ -379,6 +380,7 @@ void Workbook::NoteCellChanged(Worksheet& worksheet, bool formulaTouched) {
   contentChanged_ = true;
   formulasChanged_ = formulasChanged_ || formulaTouched;
   hasFormulas_ = hasFormulas_ || formulaTouched;
+  NoteShownChange();
 }
 
 // Only the strings that cells still use are written, renumbered in their

@@ -3,6 +3,7 @@
 // decides which parts a save rewrites.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -91,6 +92,14 @@ class Workbook {
   // The package as it stands now.
   std::string Save();
 
+  // A view of the workbook hears of each change that it shows, whoever made
+  // it: a cell's content or format, the active sheet, a sheet's active cell
+  // or selection.  One watcher at a time; an empty function removes it.
+  void SetViewWatcher(std::function<void()> watcher) { viewWatcher_ = std::move(watcher); }
+  void NoteShownChange() const {
+    if (viewWatcher_) viewWatcher_();
+  }
+
   // Where the workbook was last saved as itself; a workbook made from a
   // file (a copy) or a new one has no name yet.
   const std::string& FullName() const { return fullName_; }
@@ -141,6 +150,7 @@ class Workbook {
   bool formulasChanged_ = false;
   bool calcFlagSet_ = false;
   std::string fullName_;
+  std::function<void()> viewWatcher_;
   std::optional<FileFormat> storedFormat_ = FileFormat::ZipPackage;
   std::unique_ptr<OpenCellRuns> openRuns_;
 };

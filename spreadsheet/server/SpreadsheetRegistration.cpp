@@ -9,6 +9,8 @@ namespace sheet {
 namespace {
 
 constexpr const char* kServerLibraryName = "FennickSpreadsheet.so";
+// The files whose content an OLE container embeds as an "Excel.sheet".
+constexpr const char* kWorkbookExtensions[] = {".xls", ".xlsx"};
 
 }  // namespace
 
@@ -25,10 +27,22 @@ ole::HRESULT RegisterSpreadsheetServer(const std::string& libraryPath) {
         ole::ServerClass{kSheetProgId, kSheetVersionedProgId, kSheetClassId, libraryPath}}) {
     if (const ole::HRESULT result = ole::RegisterServerClass(entry); result != ole::S_OK) return result;
   }
+  for (const char* extension : kWorkbookExtensions) {
+    if (const ole::HRESULT result = ole::RegisterFileExtension(extension, kSheetVersionedProgId);
+        result != ole::S_OK) {
+      return result;
+    }
+  }
   return ole::S_OK;
 }
 
 ole::HRESULT UnregisterSpreadsheetServer() {
+  for (const char* extension : kWorkbookExtensions) {
+    if (const ole::HRESULT result = ole::UnregisterFileExtension(extension, kSheetVersionedProgId);
+        result != ole::S_OK) {
+      return result;
+    }
+  }
   for (const char* progId : {kApplicationProgId, kSheetProgId}) {
     if (const ole::HRESULT result = ole::UnregisterServerClass(progId); result != ole::S_OK) return result;
   }

@@ -10,6 +10,7 @@ namespace engine_testing {
 namespace {
 
 constexpr const char* kProxyClass = "{F4E1C0DE-0000-4000-8000-00000000FA17}";
+constexpr const char* kSheetProxyClass = "{F4E1C0DE-0000-4000-8000-00000000FA18}";
 constexpr const char* kProxyLibrary = "libFennickFaultProxy.so";
 
 std::string Environment(const char* name) {
@@ -32,6 +33,14 @@ void SpreadsheetTest::InstallFaultProxy(const std::string& faults) {
   faults_.emplace("FENNICK_FAULTS", faults);
   inner_.emplace("FENNICK_FAULT_INNER", sheet::ServerLibraryBesideProgram());
   ASSERT_EQ(ole::RegisterServerClass({"Excel.Application", "Excel.Application.16", kProxyClass,
+                                      BesideServer(kProxyLibrary)}),
+            ole::S_OK);
+}
+
+void SpreadsheetTest::InstallSheetFaultProxy(const std::string& faults) {
+  faults_.emplace("FENNICK_FAULTS", faults);
+  inner_.emplace("FENNICK_FAULT_INNER", sheet::ServerLibraryBesideProgram());
+  ASSERT_EQ(ole::RegisterServerClass({"Excel.sheet", "Excel.Sheet.12", kSheetProxyClass,
                                       BesideServer(kProxyLibrary)}),
             ole::S_OK);
 }

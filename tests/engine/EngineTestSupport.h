@@ -36,6 +36,9 @@ class SpreadsheetTest : public IsolatedRegistryTest {
   // Serves "Excel.Application" through the fault proxy instead, with the
   // rules of FaultProxyServer.cpp.
   void InstallFaultProxy(const std::string& faults);
+  // The same for "Excel.sheet", the embedded workbook (origin "Sheet"), and
+  // the workbook files whose class it is.
+  void InstallSheetFaultProxy(const std::string& faults);
 
   std::string Copy(const std::string& fixture, const std::string& name) const;
 

@@ -6,6 +6,9 @@
 // whose colour cannot be read, a workbook that will not close) without
 // standing in for any behaviour of the spreadsheet itself.
 //
+// It serves two classes: the application (origin "Application") and the
+// embedded sheet (origin "Sheet", a workbook).
+//
 // $FENNICK_FAULTS is a list of rules separated by ";":
 //   refuse-instance:N          the N-th application made since loading fails
 //   fail:ORIGIN.MEMBER         a call of MEMBER on an object got by ORIGIN
@@ -27,7 +30,9 @@
 namespace {
 
 constexpr const char* kProxyClass = "{F4E1C0DE-0000-4000-8000-00000000FA17}";
+constexpr const char* kSheetProxyClass = "{F4E1C0DE-0000-4000-8000-00000000FA18}";
 constexpr const char* kInnerApplicationClass = "{00024500-0000-0000-C000-000000000046}";
+constexpr const char* kInnerSheetClass = "{00020830-0000-0000-C000-000000000046}";
 
 std::atomic<int> applicationsMade{0};
 
@@ -115,29 +120,29 @@ class Proxy : public ole::IDispatch {
   ole::Variant parent_;
 };
 
-ole::HRESULT CreateInnerApplication(ole::DispatchPtr* object) {
+ole::HRESULT CreateInner(const char* clsid, ole::DispatchPtr* object) {
   const char* path = std::getenv("FENNICK_FAULT_INNER");
   if (path == nullptr) return ole::CO_E_DLLNOTFOUND;
   void* library = ::dlopen(path, RTLD_NOW | RTLD_LOCAL);
   if (library == nullptr) return ole::CO_E_DLLNOTFOUND;
   auto entry = reinterpret_cast<ole::ServerEntryPoint>(::dlsym(library, ole::kServerEntryPoint));
   if (entry == nullptr) return ole::CO_E_ERRORINDLL;
-  return entry(kInnerApplicationClass, object);
+  return entry(clsid, object);
 }
 
 }  // namespace
 
 extern "C" __attribute__((visibility("default"))) ole::HRESULT OrvantaGetClassObject(
     const char* clsid, ole::DispatchPtr* object) {
-  if (clsid == nullptr || object == nullptr || !ole::SameMember(clsid, kProxyClass)) {
-    return ole::CLASS_E_CLASSNOTAVAILABLE;
-  }
-  if (RefusesInstance(++applicationsMade)) return ole::E_FAIL;
+  if (clsid == nullptr || object == nullptr) return ole::CLASS_E_CLASSNOTAVAILABLE;
+  const bool sheet = ole::SameMember(clsid, kSheetProxyClass);
+  if (!sheet && !ole::SameMember(clsid, kProxyClass)) return ole::CLASS_E_CLASSNOTAVAILABLE;
+  if (!sheet && RefusesInstance(++applicationsMade)) return ole::E_FAIL;
   ole::DispatchPtr inner;
-  const ole::HRESULT result = CreateInnerApplication(&inner);
+  const ole::HRESULT result = CreateInner(sheet ? kInnerSheetClass : kInnerApplicationClass, &inner);
   if (result != ole::S_OK) return result;
   try {
-    *object = std::make_shared<Proxy>(std::move(inner), "Application", ole::Variant());
+    *object = std::make_shared<Proxy>(std::move(inner), sheet ? "Sheet" : "Application", ole::Variant());
   } catch (...) {
     return ole::E_OUTOFMEMORY;
   }

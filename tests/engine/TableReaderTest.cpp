@@ -103,6 +103,32 @@ TEST_F(TableReaderTest, FormatsOfBothCellsAreRead) {
   EXPECT_EQ(findFormat.Underline, -4142);  // none
 }
 
+// A text table reads as a workbook table does: a row a line, numbers as
+// the sheet displays them, and the default formats in every cell.
+TEST_F(TableReaderTest, ATextTableReadsWithTheDefaultFormats) {
+  const std::string table = folder_ / "table.TXT";
+  fixtures::WriteBytes(table, "cat\tdog\r\n007\t1.50\r\nbird\t\r\n\tnever read\r\n");
+  ASSERT_TRUE(object_.FConnected);
+  object_.OpenFile(table);
+  EXPECT_EQ(ReadAll(), (std::vector<Row>{{"cat", "dog"}, {"7", "1.5"}, {"bird", ""}}));
+  EXPECT_EQ(object_.FStep, 61);
+  object_.First();
+  std::u16string find;
+  std::u16string replace;
+  TFormating findFormat;
+  TFormating replaceFormat;
+  ASSERT_TRUE(object_.ReadRow(find, replace, findFormat, replaceFormat));
+  for (const TFormating* format : {&findFormat, &replaceFormat}) {
+    EXPECT_EQ(format->InteriorColor, 0xFFFFFF);
+    EXPECT_EQ(format->Bold, 0);
+    EXPECT_EQ(format->Italic, 0);
+    EXPECT_EQ(format->FontColor, 0);
+    EXPECT_DOUBLE_EQ(format->FontSize, 11);
+    EXPECT_EQ(format->FontName, u"Calibri");
+    EXPECT_EQ(format->Underline, -4142);
+  }
+}
+
 TEST_F(TableReaderTest, InstalledVersionIsTheSpreadsheetsOwn) { EXPECT_EQ(GetExcelVersion(), 16); }
 
 TEST_F(TableReaderTest, MixedBoldAndFontsReadAsZeroAndNoName) {

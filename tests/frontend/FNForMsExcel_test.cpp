@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTableView>
 #include <QTest>
 #include <QTimer>
 
@@ -209,6 +210,87 @@ TEST_F(PluginTest, RunOverThreeWorkbooksThenTheSettingsComeBack) {
   EXPECT_FALSE(again);
   EXPECT_EQ(shownTable, table);
   EXPECT_TRUE(wholeWord);
+}
+
+// Runs `step` once, as soon as a modal window of the name is on the screen.
+class WhenModal {
+ public:
+  WhenModal(const char* name, std::function<void(QWidget& modal)> step) : name_(name), step_(std::move(step)) {
+    QObject::connect(&look_, &QTimer::timeout, [this] {
+      QWidget* modal = QApplication::activeModalWidget();
+      if (modal == nullptr || modal->objectName() != name_ || !modal->isVisible()) return;
+      look_.stop();
+      done_ = true;
+      step_(*modal);
+    });
+    look_.start(0);
+  }
+  bool Done() const { return done_; }
+
+ private:
+  QString name_;
+  std::function<void(QWidget& modal)> step_;
+  QTimer look_;
+  bool done_ = false;
+};
+
+// A cell of the editor's embedded sheet typed over, as a user types it.
+void TypeIntoFirstCell(QWidget& editor, const QString& text) {
+  auto* grid = editor.findChild<QTableView*>(QStringLiteral("Grid"));
+  ASSERT_NE(grid, nullptr);
+  editor.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&editor));
+  QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier,
+                    grid->visualRect(grid->model()->index(0, 0)).center());
+  // The first key opens the cell's editor, which takes the focus.
+  for (const QChar ch : text) QTest::keyClicks(QApplication::focusWidget(), QString(ch));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  // The edit reaches the sheet once the closed cell editor has been served.
+  QCoreApplication::processEvents();
+  EXPECT_EQ(grid->model()->index(0, 0).data().toString(), text);
+}
+
+// The plug-in's window closed while the editor was minimised with a table
+// it had not saved: StartPlugin's end frees the editor without a question
+// and writes nothing, and the next StartPlugin makes a new table afresh.
+TEST_F(PluginTest, TheEditorEndsWithThePluginAndItsUnsavedTableIsDropped) {
+  const std::string temp = folder_ / "tmp";
+  std::filesystem::create_directories(temp);
+  const engine_testing::ScopedVariable tmpdir("TMPDIR", temp);
+  Export<PluginParametersCall>("PluginParameters")(2, (folder_ / "host.ini").c_str());
+  std::unique_ptr<window_testing::MessageBoxAnswer> question;
+  const bool started = RunPlugin([&](QWidget& window) {
+    WhenModal edit("TDocForm", [](QWidget& editor) {
+      TypeIntoFirstCell(editor, QStringLiteral("unsaved"));
+      editor.showMinimized();
+    });
+    QTest::mouseClick(Control<QPushButton>(window, "btnNew"), Qt::LeftButton);
+    ASSERT_TRUE(edit.Done());
+    ASSERT_TRUE(window_testing::RunEventsUntil([&] { return window.isMinimized(); }));
+    // The desktop closes the minimised window; a question would be answered No.
+    question = std::make_unique<window_testing::MessageBoxAnswer>(QMessageBox::No);
+    window.close();
+  });
+  EXPECT_FALSE(started);
+  ASSERT_TRUE(question);
+  EXPECT_FALSE(question->Answered()) << question->Text();
+  EXPECT_TRUE(std::filesystem::is_empty(temp));
+  for (const QWidget* widget : QApplication::topLevelWidgets()) EXPECT_NE(widget->objectName(), "TDocForm");
+
+  std::string firstCell;
+  RunPlugin([&](QWidget& window) {
+    WhenModal edit("TDocForm", [&](QWidget& editor) {
+      firstCell = Utf8(editor.findChild<QTableView*>(QStringLiteral("Grid"))->model()->index(0, 0).data().toString());
+      question = std::make_unique<window_testing::MessageBoxAnswer>(QMessageBox::No);
+      editor.close();
+    });
+    QTest::mouseClick(Control<QPushButton>(window, "btnNew"), Qt::LeftButton);
+    EXPECT_TRUE(edit.Done());
+    QTest::keyClick(&window, Qt::Key_Escape);
+  });
+  EXPECT_EQ(firstCell, "WORD") << "the new table's sample, not what the editor held before";
+  EXPECT_TRUE(question->Answered());
+  EXPECT_TRUE(std::filesystem::is_empty(temp));
 }
 
 // A language file beside the program, by a name of this test's own.

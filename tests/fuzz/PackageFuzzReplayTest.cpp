@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -50,12 +51,20 @@ std::vector<std::string> Replay(const std::vector<fs::path>& inputs) {
   return refused;
 }
 
+// The legacy workbooks that the fixture generator damages on purpose
+// (make_legacy_fixtures.py): refused at open by design.
+bool DamagedOnPurpose(const std::string& name) {
+  static const std::set<std::string> damaged = {"legacy_encrypted.xls", "legacy_half.xls", "legacy_loop.xls",
+                                                "legacy_many_short.xls", "legacy_no_workbook.xls"};
+  return name.starts_with("bad_") || damaged.contains(name);
+}
+
 TEST(PackageFuzzReplayTest, SeedWorkbooksOpenSaveAndOpenAgain) {
   const auto inputs = Inputs(Environment("FENNICK_BINARY_DIR") + "/tests/fixtures/spreadsheet");
   ASSERT_FALSE(inputs.empty()) << "no seed workbooks were generated";
   // The sound seeds open: a harness that opened none would try the save on
-  // nothing.  Only the damaged ones ("bad_") may be refused.
-  for (const std::string& name : Replay(inputs)) EXPECT_TRUE(name.starts_with("bad_")) << name << " was refused";
+  // nothing.  Only the damaged ones may be refused.
+  for (const std::string& name : Replay(inputs)) EXPECT_TRUE(DamagedOnPurpose(name)) << name << " was refused";
 }
 
 TEST(PackageFuzzReplayTest, FindingsOfEarlierRunsStayMended) {

@@ -33,12 +33,28 @@ TEST(PackageMutatorTest, DictionaryTokensAreUnescapedAndCommentsSkipped) {
   EXPECT_TRUE(fuzz::ReadDictionary(folder.Path() + "/missing.dict").empty());
 }
 
+// A mutant as the reader sees it: a package's parts by name, else its
+// bytes.  libzip stamps a rewritten part with the clock's time, so two equal
+// mutants made a second apart differ in that stamp alone.
+std::string AsRead(const std::string& mutant) {
+  try {
+    const sheet::ZipArchive archive(std::make_shared<const std::string>(mutant));
+    std::string parts = "package\n";
+    for (std::size_t e = 0; e < archive.Entries().size(); ++e) {
+      parts += archive.Entries()[e].name + '\0' + archive.Read(e) + '\0';
+    }
+    return parts;
+  } catch (const ole::AutomationError&) {
+    return "bytes\n" + mutant;
+  }
+}
+
 TEST(PackageMutatorTest, TheSameSeedMakesTheSameInputs) {
   const std::string seed = SeedWorkbook();
   ASSERT_FALSE(seed.empty());
   fuzz::PackageMutator first(42, {"<c r=\"A1\">"});
   fuzz::PackageMutator second(42, {"<c r=\"A1\">"});
-  for (int k = 0; k < 20; ++k) EXPECT_EQ(first.Mutate(seed), second.Mutate(seed)) << "mutation " << k;
+  for (int k = 0; k < 20; ++k) EXPECT_EQ(AsRead(first.Mutate(seed)), AsRead(second.Mutate(seed))) << "mutation " << k;
 }
 
 // Most mutants are still zips whose directory the reader takes, with one

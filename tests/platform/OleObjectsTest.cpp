@@ -178,6 +178,39 @@ TEST_F(OleObjectsTest, UnregisteringLeavesAVersionedProgIdOfAnotherClass) {
   EXPECT_EQ(clsid, kNullObjectClass);
 }
 
+TEST_F(OleObjectsTest, AFilesClassComesFromItsExtension) {
+  ASSERT_EQ(RegisterFileExtension(".cnt", "Fennick.TestCounter.3"), S_OK);
+  struct Case {
+    const char* fileName;
+    HRESULT expected;
+  };
+  for (const Case& c : {Case{"/data/tally.cnt", S_OK}, Case{"/data/Tally.CNT", S_OK},
+                        Case{"/data.cnt/tally", MK_E_INVALIDEXTENSION}, Case{"/data/tally.", MK_E_INVALIDEXTENSION},
+                        Case{"/data/tally.txt", MK_E_INVALIDEXTENSION}, Case{"tally.cnt", S_OK}}) {
+    std::string clsid;
+    EXPECT_EQ(GetClassFile(c.fileName, clsid), c.expected) << c.fileName;
+    if (c.expected == S_OK) {
+      EXPECT_EQ(clsid, kCounterClass) << c.fileName;
+    }
+  }
+  // An extension that names a class nobody registered has no class either.
+  SetClassText(".gone", "Fennick.Gone");
+  std::string clsid;
+  EXPECT_EQ(GetClassFile("/data/a.gone", clsid), MK_E_INVALIDEXTENSION);
+}
+
+TEST_F(OleObjectsTest, UnregisteringAnExtensionLeavesOneOfAnotherClass) {
+  ASSERT_EQ(RegisterFileExtension(".cnt", "Fennick.TestCounter.3"), S_OK);
+  ASSERT_EQ(RegisterFileExtension(".oth", "Fennick.Other"), S_OK);
+  EXPECT_EQ(UnregisterFileExtension(".oth", "Fennick.TestCounter.3"), S_OK);
+  EXPECT_TRUE(win::RegKeyExists(win::HKEY_CLASSES_ROOT, ".oth"));
+  EXPECT_EQ(UnregisterFileExtension(".CNT", "fennick.testcounter.3"), S_OK);
+  EXPECT_FALSE(win::RegKeyExists(win::HKEY_CLASSES_ROOT, ".cnt"));
+  EXPECT_EQ(UnregisterFileExtension(".cnt", "Fennick.TestCounter.3"), S_OK);
+  EXPECT_EQ(RegisterFileExtension("cnt", "Fennick.TestCounter.3"), E_INVALIDARG);
+  EXPECT_EQ(RegisterFileExtension(".a\\b", "Fennick.TestCounter.3"), E_INVALIDARG);
+}
+
 TEST_F(OleObjectsTest, RegistrationRefusesMalformedEntries) {
   EXPECT_EQ(RegisterServerClass({"", "", kCounterClass, TEST_SERVER_PATH}), E_INVALIDARG);
   EXPECT_EQ(RegisterServerClass({"A\\B", "", kCounterClass, TEST_SERVER_PATH}), E_INVALIDARG);

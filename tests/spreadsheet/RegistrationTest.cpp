@@ -9,6 +9,7 @@
 #include "FileFixtures.h"
 #include "SheetTestSupport.h"
 #include "automation/ComInit.h"
+#include "automation/Dispatch.h"
 #include "automation/OleObjects.h"
 #include "server/ClassIds.h"
 #include "server/SpreadsheetRegistration.h"
@@ -40,6 +41,11 @@ int Registered() {
     return 12;
   }
   if (ole::ProgIDFromCLSID(kSheetClassId, progId) != ole::S_OK || progId != u"Excel.Sheet.12") return 13;
+  // A workbook file's class is the embedded sheet, whichever of the two names it has.
+  for (const char* name : {"/tables/table.xls", "/tables/TABLE.XLSX"}) {
+    std::string clsid;
+    if (ole::GetClassFile(name, clsid) != ole::S_OK || !ole::SameMember(clsid, kSheetClassId)) return 14;
+  }
   return 0;
 }
 
@@ -49,6 +55,8 @@ int Unregistered() {
   if (CreateCode(kSheetProgId) != ole::CO_E_CLASSSTRING) return 21;
   std::u16string progId;
   if (ole::ProgIDFromCLSID(kApplicationClassId, progId) != ole::REGDB_E_CLASSNOTREG) return 22;
+  std::string clsid;
+  if (ole::GetClassFile("/tables/table.xls", clsid) != ole::MK_E_INVALIDEXTENSION) return 23;
   return 0;
 }
 
