@@ -4,6 +4,9 @@
 #include <cstdio>
 
 #include "EditableRuns.h"
+#include "FormulaEntry.h"
+#include "ListColumns.h"
+#include "ListIndex.h"
 #include "NumberText.h"
 #include "SharedStrings.h"
 #include "SheetSchema.h"
@@ -16,6 +19,7 @@
 #include "package/XmlNodes.h"
 #include "system/TextCodec.h"
 #include "text/FormulaR1C1.h"
+#include "text/StructuredReference.h"
 #include "text/NumberFormatter.h"
 
 namespace sheet {
@@ -243,10 +247,9 @@ void Cell::RequireWritable() const {
 }
 
 // Part of an array formula cannot change alone (a one-cell array formula
-// is the cell's own formula and is replaced like any other).  An empty cell
-// inside one is part of it too.
+// is the cell's own formula).  An empty cell inside one is part of it too.
 void Cell::CheckArrayFormula() const {
-  if (ArrayFormulaOfCell()) Fail("You cannot change part of an array");
+  if (ArrayFormulaOfCell()) Fail("You can't change part of an array.");
 }
 
 const Worksheet::ArrayFormula* Cell::ArrayFormulaOfCell() const {
@@ -254,46 +257,92 @@ const Worksheet::ArrayFormula* Cell::ArrayFormulaOfCell() const {
   return worksheet_.ArrayFormulaCovering(pos_);
 }
 
+// Everything that can refuse a write is decided here, before the cell
+// changes, so that a refused write leaves the cell as it was.
+Cell::Content Cell::ContentOf(std::u16string_view text, FormulaStyle style) {
+  const char* property = style == FormulaStyle::R1C1 ? "FormulaR1C1" : "Formula";
+  const bool keepsText = workbook_.StyleSheet().ShowsText(StyleIndex());
+  const bool formula = !keepsText && text.size() > 1 && text.front() == u'=';
+  if (const auto header = workbook_.Lists().HeaderAt(worksheet_, pos_)) {
+    // A list's header is its column's name: text, never empty, unique.
+    if (formula) {
+      Fail(std::string("Unable to set the ") + property +
+           " property of the Range class: the header cell of a list holds text, not a formula");
+    }
+    Content content{Content::Kind::Text, UniqueColumnName(*header->list, header->column, text), 0, *header};
+    CheckTextLength(content.text);
+    return content;
+  }
+  if (formula) {
+    std::u16string a1 =
+        style == FormulaStyle::R1C1 ? FormulaR1C1ToA1(text, pos_.row, pos_.column) : std::u16string(text);
+    if (a1.size() - 1 > limits::kMaxFormulaText) {
+      Fail("The formula is longer than " + std::to_string(limits::kMaxFormulaText) + " characters");
+    }
+    CheckFormulaEntry(workbook_, worksheet_, pos_, a1, property);
+    const List* host = workbook_.Lists().Holding(worksheet_, pos_);
+    const std::u16string stored = StructuredReferencesInFileForm(a1, host ? std::u16string_view(host->name) : u"");
+    return Content{Content::Kind::Formula, stored.substr(1), 0, std::nullopt};
+  }
+  CheckTextLength(text);
+  if (!keepsText) {
+    if (const auto number = PlainNumber(text)) return Content{Content::Kind::Number, {}, *number, std::nullopt};
+  }
+  return Content{text.empty() ? Content::Kind::Empty : Content::Kind::Text, std::u16string(text), 0, std::nullopt};
+}
+
+void Cell::CheckTextLength(std::u16string_view text) {
+  if (text.size() > limits::kMaxCellText) {
+    Fail("The text is longer than the " + std::to_string(limits::kMaxCellText) + " characters a cell can hold");
+  }
+}
+
 void Cell::SetFormula(std::u16string_view text, FormulaStyle style) {
   workbook_.StoreOpenRuns();
   RequireWritable();
   if (!Node() && text.empty()) return;
   CheckArrayFormula();
+  RequireNode();  // a new cell takes its row's or column's format, which decides what text becomes
+  const Content content = ContentOf(text, style);
   pugi::xml_node node = NodeToChange();
   worksheet_.ExpandSharedFormula(node);
   const bool hadFormula = worksheet_.Scope().Child(node, "f");
-  WriteContent(node, text, style);
+  WriteContent(node, content);
+  worksheet_.SetHyperlinkDisplay(pos_, content.kind == Content::Kind::Formula ? std::nullopt
+                                                                             : std::optional<std::u16string>(Text()));
+  if (content.header && content.text != content.header->list->ColumnName(content.header->column)) {
+    workbook_.RenameListColumn(*content.header->list, content.header->column, content.text);
+  }
   workbook_.NoteCellChanged(worksheet_, hadFormula || worksheet_.Scope().Child(node, "f"));
 }
 
-void Cell::WriteContent(pugi::xml_node node, std::u16string_view text, FormulaStyle style) {
-  const bool keepsText = workbook_.StyleSheet().ShowsText(StyleIndex());
-  if (!keepsText && text.size() > 1 && text.front() == u'=') {
-    std::u16string a1 =
-        style == FormulaStyle::R1C1 ? FormulaR1C1ToA1(text, pos_.row, pos_.column) : std::u16string(text);
-    std::u16string_view body(a1);
-    if (body.starts_with(u'=')) body.remove_prefix(1);
-    if (body.size() > limits::kMaxFormulaText) {
-      Fail("The formula is longer than " + std::to_string(limits::kMaxFormulaText) + " characters");
-    }
-    RemoveContent(node, worksheet_.Scope());
-    AddContentElement(node, "f").text().set(win::Utf16ToUtf8(body).c_str());
-    return;
-  }
-  if (text.size() > limits::kMaxCellText) {
-    Fail("The text is longer than the " + std::to_string(limits::kMaxCellText) +
-         " characters a cell can hold");
-  }
-  if (!keepsText) {
-    if (const auto number = PlainNumber(text)) {
-      RemoveContent(node, worksheet_.Scope());
-      AddContentElement(node, "v").text().set(NumberText(*number).c_str());
+// A one-cell array formula written whole stays an array formula, as Excel
+// keeps it: what it computes does not change with the text.
+void Cell::WriteContent(pugi::xml_node node, const Content& content) {
+  const pugi::xml_node oldFormula = worksheet_.Scope().Child(node, "f");
+  const bool array = std::string_view(oldFormula.attribute("t").value()) == "array";
+  const std::string metadata = node.attribute("cm").value();
+  RemoveContent(node, worksheet_.Scope());
+  switch (content.kind) {
+    case Content::Kind::Empty:
+      return;
+    case Content::Kind::Formula: {
+      pugi::xml_node formula = AddContentElement(node, "f");
+      if (array) {
+        formula.append_attribute("t") = "array";
+        formula.append_attribute("ref") = CellPosText(pos_).c_str();
+        if (!metadata.empty()) node.append_attribute("cm") = metadata.c_str();
+      }
+      formula.text().set(win::Utf16ToUtf8(content.text).c_str());
       return;
     }
+    case Content::Kind::Number:
+      AddContentElement(node, "v").text().set(NumberText(content.number).c_str());
+      return;
+    case Content::Kind::Text:
+      break;
   }
-  RemoveContent(node, worksheet_.Scope());
-  if (text.empty()) return;
-  const std::size_t index = workbook_.AddPlainString(text);
+  const std::size_t index = workbook_.AddPlainString(content.text);
   node.append_attribute("t") = "s";
   AddContentElement(node, "v").text().set(static_cast<unsigned long long>(index));
 }

@@ -12,6 +12,7 @@
 #include "CellRange.h"
 #include "CellValue.h"
 #include "Colors.h"
+#include "ListIndex.h"
 #include "RichText.h"
 #include "Worksheet.h"
 
@@ -40,7 +41,9 @@ class Cell {
   std::u16string Formula(FormulaStyle style) const;
   // "=..." becomes a formula (R1C1 references converted), a number text a
   // number, the empty text clears the value, anything else is text; in a
-  // cell formatted as text ("@") everything stays text.
+  // cell formatted as text ("@") everything stays text.  A formula is
+  // checked as Excel checks one that is entered; a list's header cell takes
+  // text only, which names its column.  A refused write changes nothing.
   void SetFormula(std::u16string_view text, FormulaStyle style);
 
   Rgb Interior() const;
@@ -71,7 +74,18 @@ class Cell {
   void CheckArrayFormula() const;
   // The array formula of more than one cell that the cell is part of.
   const Worksheet::ArrayFormula* ArrayFormulaOfCell() const;
-  void WriteContent(pugi::xml_node node, std::u16string_view text, FormulaStyle style);
+
+  // What a write puts into the cell.
+  struct Content {
+    enum class Kind { Empty, Formula, Number, Text };
+    Kind kind;
+    std::u16string text;  // a formula's (A1 style, without "=") or the text
+    double number;
+    std::optional<ListHeader> header;  // the cell names a list's column
+  };
+  Content ContentOf(std::u16string_view text, FormulaStyle style);
+  static void CheckTextLength(std::u16string_view text);
+  void WriteContent(pugi::xml_node node, const Content& content);
 
   Workbook& workbook_;
   Worksheet& worksheet_;

@@ -24,21 +24,25 @@ FontProps Changed(const FontProps& font, const FontProps& change) {
 
 // What a run that states a font of its own starts from: Excel takes such a
 // run's font as complete, so a property it leaves out is off (bold, colour
-// and the like); only the typeface and size fall back to the cell's.
-FontProps RunBase(const FontProps& cellFont) {
+// and the like); only the typeface and size fall back to the cell's.  A
+// run that names its own typeface has the theme's font (the scheme) only
+// when it says so: it is the cell's typeface alone that comes with it.
+FontProps RunBase(const FontProps& cellFont, const FontProps& runFont) {
   FontProps base;
   base.name = cellFont.name;
   base.size = cellFont.size;
   base.family = cellFont.family;
-  base.charset = cellFont.charset;
-  base.scheme = cellFont.scheme;
+  if (!runFont.name) {
+    base.charset = cellFont.charset;
+    base.scheme = cellFont.scheme;
+  }
   return base;
 }
 
 }  // namespace
 
 FontProps RunFont(const std::optional<FontProps>& runFont, const FontProps& cellFont) {
-  return runFont ? RunBase(cellFont).MergedWith(*runFont) : cellFont;
+  return runFont ? RunBase(cellFont, *runFont).MergedWith(*runFont) : cellFont;
 }
 
 namespace {

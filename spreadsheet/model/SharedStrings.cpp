@@ -31,7 +31,7 @@ SharedStrings::SharedStrings(pugi::xml_document* xml)
     strings_.push_back(ReadRichString(item, scope_));
     items_.push_back(item);
   }
-  originalCount_ = strings_.size();
+  compactedCount_ = strings_.size();
 }
 
 pugi::xml_node SharedStrings::Root() const { return xml_->document_element(); }
@@ -52,7 +52,7 @@ void SharedStrings::BindPart(pugi::xml_document* xml) {
 }
 
 void SharedStrings::KeepOtherChildren(std::size_t from, std::size_t to) {
-  if (from == to || from >= items_.size() || to < originalCount_ || to >= items_.size()) return;
+  if (from == to || from >= items_.size() || to < compactedCount_ || to >= items_.size()) return;
   sheet::KeepOtherChildren(items_[from], items_[to], scope_);
 }
 
@@ -79,12 +79,11 @@ std::size_t SharedStrings::Append(RichString text) {
 }
 
 std::vector<std::size_t> SharedStrings::Compact(const std::vector<bool>& used) {
-  std::vector<std::size_t> renumbered(strings_.size() - originalCount_, 0);
-  std::size_t next = originalCount_;
-  for (std::size_t i = originalCount_; i < strings_.size(); ++i) {
-    const std::size_t appended = i - originalCount_;
-    if (appended < used.size() && used[appended]) {
-      renumbered[appended] = next;
+  std::vector<std::size_t> renumbered(strings_.size(), 0);
+  std::size_t next = 0;
+  for (std::size_t i = 0; i < strings_.size(); ++i) {
+    if (i < used.size() && used[i]) {
+      renumbered[i] = next;
       if (next != i) {
         strings_[next] = std::move(strings_[i]);
         items_[next] = items_[i];
@@ -94,22 +93,29 @@ std::vector<std::size_t> SharedStrings::Compact(const std::vector<bool>& used) {
       Root().remove_child(items_[i]);
     }
   }
-  strings_.resize(next);
-  items_.resize(next);
-  plainIndex_.clear();
-  for (std::size_t i = 0; i < strings_.size(); ++i) Remember(i);
+  if (next != strings_.size()) {
+    strings_.resize(next);
+    items_.resize(next);
+    plainIndex_.clear();
+    for (std::size_t i = 0; i < strings_.size(); ++i) Remember(i);
+  }
+  compactedCount_ = strings_.size();
   return renumbered;
 }
 
-void SharedStrings::SetReferenceCount(std::size_t references) {
+bool SharedStrings::SetReferenceCount(std::size_t references) {
   pugi::xml_node root = Root();
+  bool changed = false;
   auto set = [&](const char* name, std::size_t value) {
     pugi::xml_attribute attribute = root.attribute(name);
+    if (attribute && attribute.as_ullong(~0ull) == value) return;
     if (!attribute) attribute = root.append_attribute(name);
     attribute.set_value(static_cast<unsigned long long>(value));
+    changed = true;
   };
   set("count", references);
   set("uniqueCount", strings_.size());
+  return changed;
 }
 
 }  // namespace sheet

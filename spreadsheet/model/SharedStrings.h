@@ -1,7 +1,7 @@
 // The workbook's shared string table.  Strings the file brings keep their
-// index and their XML; new strings are appended, plain ones reuse an equal
-// existing entry.  Entries appended but no longer used by any cell are
-// dropped again before a save (see Compact).
+// index and their XML until a save; new strings are appended, plain ones
+// reuse an equal existing entry.  Before a save the entries that no cell
+// uses any more are dropped (see Compact).
 #pragma once
 
 #include <cstddef>
@@ -40,16 +40,18 @@ class SharedStrings {
   void KeepOtherChildren(std::size_t from, std::size_t to);
   void BindPart(pugi::xml_document* xml);
 
-  // Whether entries were appended since the file was read.
-  bool Changed() const { return strings_.size() != originalCount_; }
-  std::size_t OriginalCount() const { return originalCount_; }
+  // Whether entries were appended since the file was read or last
+  // compacted.
+  bool Changed() const { return strings_.size() != compactedCount_; }
 
-  // Drops appended entries that no cell uses and renumbers the rest;
-  // `used` tells for each appended index (from OriginalCount) whether a
-  // cell refers to it.  Answers the new index of every appended one.
+  // Drops the entries that nothing uses and renumbers the rest in their
+  // order, each kept with its XML as it was (runs and phonetic runs
+  // alike); `used` tells it for every index.  Answers the new index of
+  // every entry (that of a dropped one means nothing).
   std::vector<std::size_t> Compact(const std::vector<bool>& used);
-  // Updates the table's count attributes before it is written.
-  void SetReferenceCount(std::size_t references);
+  // Updates the table's count attributes before it is written; answers
+  // whether they changed.
+  bool SetReferenceCount(std::size_t references);
 
  private:
   // The plain strings' indexes, hashed and compared by their texts, so that
@@ -83,7 +85,7 @@ class SharedStrings {
   // could otherwise choose strings that all fall into one bucket.
   std::unordered_set<std::size_t, PlainHash, PlainEqual> plainIndex_;
   bool plainIndexed_ = false;
-  std::size_t originalCount_ = 0;
+  std::size_t compactedCount_ = 0;
 };
 
 }  // namespace sheet

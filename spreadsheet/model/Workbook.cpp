@@ -4,8 +4,10 @@
 
 #include "BlankWorkbook.h"
 #include "Cell.h"
+#include "ChartCaches.h"
 #include "EditableRuns.h"
 #include "ListColumns.h"
+#include "ListIndex.h"
 #include "PartRoles.h"
 #include "SharedStrings.h"
 #include "SpreadsheetError.h"
@@ -14,12 +16,15 @@
 #include "Worksheet.h"
 #include "package/ContentTypes.h"
 #include "package/FileFormat.h"
+#include "package/NamespaceScope.h"
 #include "package/Package.h"
 #include "package/PartName.h"
 #include "package/Relationships.h"
 #include "package/XmlDocument.h"
 #include "package/XmlNodes.h"
 #include "system/TextCodec.h"
+#include "text/StructuredReference.h"
+#include "text/UpperCase.h"
 
 namespace sheet {
 
@@ -48,6 +53,99 @@ bool IsSpreadsheetMainType(std::string_view type) {
          type.find("ms-excel.sheet.macroEnabled.main+xml") != std::string_view::npos ||
          type.find("ms-excel.template.macroEnabled.main+xml") != std::string_view::npos ||
          type.find("ms-excel.addin.macroEnabled.main+xml") != std::string_view::npos;
+}
+
+// A part whose cells refer to the shared strings: a worksheet, or a part
+// the application reads for nothing else, with its cells.
+struct StringUser {
+  Worksheet* worksheet = nullptr;
+  std::string part;
+  NamespaceScope scope;  // of a part without a worksheet
+  std::vector<pugi::xml_node> cells;
+};
+
+// Excel's macro sheets are related by types of Microsoft's own, outside the
+// standard's relationship types.
+bool IsMacroSheet(const Relationship& relationship) {
+  constexpr std::string_view kBase = "http://schemas.microsoft.com/office/2006/relationships/";
+  const std::string_view type = relationship.type;
+  if (!type.starts_with(kBase)) return false;
+  const std::string_view kind = type.substr(kBase.size());
+  return kind == "xlMacrosheet" || kind == "xlIntlMacrosheet";
+}
+
+// Macro sheets hold cells as worksheets do, and the revision logs of a
+// shared workbook the cells whose changes they record (old and new).
+std::vector<StringUser> StringUsers(Package& package, const std::string& mainPart,
+                                    const std::vector<Worksheet*>& worksheets) {
+  std::vector<StringUser> users;
+  for (Worksheet* worksheet : worksheets) users.push_back(StringUser{worksheet, {}, {}, {}});
+  const auto add = [&](const std::string& part, const auto& collect) {
+    if (!package.Has(part)) return;
+    const pugi::xml_node root = package.Xml(part).document_element();
+    StringUser user{nullptr, package.StoredName(part), NamespaceScope(root), {}};
+    collect(root, user.scope, user.cells);
+    if (!user.cells.empty()) users.push_back(std::move(user));
+  };
+  const auto sheetCells = [](const pugi::xml_node& root, const NamespaceScope& scope,
+                             std::vector<pugi::xml_node>& cells) {
+    for (pugi::xml_node row = scope.Child(scope.Child(root, "sheetData"), "row"); row;
+         row = scope.NextSibling(row, "row")) {
+      for (pugi::xml_node cell = scope.Child(row, "c"); cell; cell = scope.NextSibling(cell, "c")) {
+        cells.push_back(cell);
+      }
+    }
+  };
+  const auto recordedCells = [](const pugi::xml_node& root, const NamespaceScope& scope,
+                                std::vector<pugi::xml_node>& cells) {
+    std::vector<pugi::xml_node> pending{root};
+    while (!pending.empty()) {
+      const pugi::xml_node node = pending.back();
+      pending.pop_back();
+      for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) {
+        if (child.type() != pugi::node_element) continue;
+        if (scope.Is(child, "nc") || scope.Is(child, "oc")) {
+          cells.push_back(child);
+        } else {
+          pending.push_back(child);
+        }
+      }
+    }
+  };
+  Relationships& relationships = package.RelationshipsOf(mainPart);
+  for (const Relationship& relationship : relationships.All()) {
+    if (relationship.external) continue;
+    if (IsMacroSheet(relationship)) {
+      add(relationships.PartOf(relationship), sheetCells);
+    } else if (relationship.IsOfKind("revisionHeaders")) {
+      const std::string headers = relationships.PartOf(relationship);
+      Relationships& logs = package.RelationshipsOf(headers);
+      for (const Relationship& log : logs.All()) {
+        if (!log.external && log.IsOfKind("revisionLog")) add(logs.PartOf(log), recordedCells);
+      }
+    }
+  }
+  return users;
+}
+
+// Every reference to a shared string below `count`: its value, the
+// string's index and the part it stands in.
+template <typename Visit>
+void ForEachStringReference(std::vector<StringUser>& users, std::size_t count, const Visit& visit) {
+  const auto reference = [&](const pugi::xml_node& cell, StringUser& user) {
+    if (std::string_view(cell.attribute("t").value()) != "s") return;
+    const NamespaceScope& scope = user.worksheet ? user.worksheet->Scope() : user.scope;
+    const pugi::xml_node value = scope.Child(cell, "v");
+    const unsigned long long index = value.text().as_ullong(~0ull);
+    if (value && index < count) visit(value.text(), static_cast<std::size_t>(index), user);
+  };
+  for (StringUser& user : users) {
+    if (user.worksheet) {
+      user.worksheet->ForEachCell([&](CellPos, const pugi::xml_node& cell) { reference(cell, user); });
+    } else {
+      for (const pugi::xml_node& cell : user.cells) reference(cell, user);
+    }
+  }
 }
 
 void SetAttribute(pugi::xml_node node, const char* name, const char* value) {
@@ -156,6 +254,13 @@ void Workbook::ReadSheets(PartRoles& roles) {
   if (sheets_.empty()) NotAWorkbook("it has no sheets");
   if (activeTab_ >= sheets_.size()) activeTab_ = 0;
   loadedActiveTab_ = activeTab_;
+}
+
+bool Workbook::HasSheetNamed(std::u16string_view name) const {
+  for (const Sheet& sheet : sheets_) {
+    if (EqualIgnoringCase(sheet.name, name)) return true;
+  }
+  return false;
 }
 
 Worksheet* Workbook::SheetAtTab(std::size_t tab) const {
@@ -278,37 +383,39 @@ void Workbook::NoteCellChanged(Worksheet& worksheet, bool formulaTouched) {
   NoteShownChange();
 }
 
-// Appended strings that no cell uses any more (a cell rewritten twice) are
-// dropped, and the cells of the rewritten sheets renumbered; only those
-// sheets can refer to appended strings.
+// Only the strings that cells still use are written, renumbered in their
+// order, as Excel writes the table: a text that a write replaced must not
+// stay in the file.  Every part whose cells refer to the table follows the
+// new numbers.
 void Workbook::CompactStrings() {
-  if (!strings_->Changed()) return;
-  const std::size_t original = strings_->OriginalCount();
-  std::vector<bool> used(strings_->Count() - original, false);
-  std::vector<std::pair<const Worksheet*, pugi::xml_node>> appendedUsers;
-  std::size_t references = 0;
+  if (!strings_->HasPart() || (!contentChanged_ && !strings_->Changed())) return;
+  std::vector<Worksheet*> worksheets;
   for (const Sheet& sheet : sheets_) {
-    if (!sheet.worksheet) continue;
-    if (!sheet.worksheet->ContentChanged()) {
-      references += sheet.worksheet->LoadedStringReferences();
-      continue;
-    }
-    sheet.worksheet->ForEachCell([&](CellPos, const pugi::xml_node& cell) {
-      if (std::string_view(cell.attribute("t").value()) != "s") return;
-      ++references;
-      const std::size_t index = sheet.worksheet->Scope().Child(cell, "v").text().as_ullong(0);
-      if (index < original || index - original >= used.size()) return;
-      used[index - original] = true;
-      appendedUsers.emplace_back(sheet.worksheet.get(), cell);
+    if (sheet.worksheet) worksheets.push_back(sheet.worksheet.get());
+  }
+  std::vector<StringUser> users = StringUsers(*package_, mainPart_, worksheets);
+  const std::size_t count = strings_->Count();
+  std::vector<bool> used(count, false);
+  std::size_t references = 0;
+  ForEachStringReference(users, count, [&](pugi::xml_text, std::size_t index, StringUser&) {
+    used[index] = true;
+    ++references;
+  });
+  const bool appended = strings_->Changed();
+  const std::vector<std::size_t> renumbered = strings_->Compact(used);
+  const bool dropped = strings_->Count() != count;
+  if (dropped) {
+    ForEachStringReference(users, count, [&](pugi::xml_text value, std::size_t index, StringUser& user) {
+      if (renumbered[index] == index) return;
+      value.set(static_cast<unsigned long long>(renumbered[index]));
+      if (user.worksheet) {
+        user.worksheet->MarkContentChanged();
+      } else {
+        package_->MarkChanged(user.part);
+      }
     });
   }
-  const std::vector<std::size_t> renumbered = strings_->Compact(used);
-  for (const auto& [worksheet, cell] : appendedUsers) {
-    pugi::xml_text value = worksheet->Scope().Child(cell, "v").text();
-    value.set(static_cast<unsigned long long>(renumbered[value.as_ullong() - original]));
-  }
-  strings_->SetReferenceCount(references);
-  package_->MarkChanged(stringsPart_);
+  if (strings_->SetReferenceCount(references) || appended || dropped) package_->MarkChanged(stringsPart_);
 }
 
 void Workbook::RequireStylesPart() {
@@ -344,28 +451,142 @@ void Workbook::MarkFullCalcOnLoad() {
   calcFlagSet_ = true;
 }
 
-// A changed header cell renames its list's column, as it does in Excel,
-// which would otherwise take the file for damaged and drop the list.
+ListIndex& Workbook::Lists() {
+  if (lists_) return *lists_;
+  lists_ = std::make_unique<ListIndex>();
+  for (const Sheet& sheet : sheets_) {
+    if (!sheet.worksheet) continue;
+    Relationships& relationships = RelationshipsOf(*sheet.worksheet);
+    for (const Relationship& relationship : relationships.All()) {
+      if (relationship.external || !relationship.IsOfKind("table")) continue;
+      // A list part that cannot be read is one no write can keep right
+      // either; the cells around it are written as any others.
+      try {
+        const std::string part = relationships.PartOf(relationship);
+        if (package_->Has(part)) lists_->Add(*sheet.worksheet, part, package_->Xml(part).document_element());
+      } catch (const ole::AutomationError&) {
+      }
+    }
+  }
+  return *lists_;
+}
+
+void Workbook::RenameListColumn(List& list, std::size_t column, const std::u16string& name) {
+  ListIndex& lists = Lists();
+  const std::u16string old = list.ColumnName(column);
+  list.SetColumnName(column, name);
+  package_->MarkChanged(list.part);
+  const auto renamed = [&](std::u16string_view formula, std::u16string_view host) -> std::optional<std::u16string> {
+    const std::u16string written = u"=" + std::u16string(formula);
+    std::u16string result = sheet::RenameListColumn(written, host, list.name, old, name);
+    if (result == written) return std::nullopt;
+    return result.substr(1);
+  };
+  const auto renameText = [&](pugi::xml_node node, std::u16string_view host) {
+    const auto result = renamed(win::Utf8ToUtf16(node.child_value()), host);
+    if (result) node.text().set(win::Utf16ToUtf8(*result).c_str());
+    return result.has_value();
+  };
+
+  for (const Sheet& sheet : sheets_) {
+    if (!sheet.worksheet) continue;
+    const Worksheet& worksheet = *sheet.worksheet;
+    const bool changed = sheet.worksheet->RewriteFormulas([&](CellPos pos, std::u16string_view formula) {
+      const List* host = lists.Holding(worksheet, pos);
+      return renamed(formula, host ? std::u16string_view(host->name) : std::u16string_view{});
+    });
+    contentChanged_ = contentChanged_ || changed;
+  }
+  bool namesChanged = false;
+  for (pugi::xml_node defined = Child(Child(Root(), "definedNames"), "definedName"); defined;
+       defined = NextSibling(defined, "definedName")) {
+    namesChanged = renameText(defined, {}) || namesChanged;
+  }
+  if (namesChanged) package_->MarkChanged(mainPart_);
+  for (List& other : lists.All()) {
+    bool changed = false;
+    for (const pugi::xml_node& tableColumn : other.columns) {
+      for (const char* element : {"calculatedColumnFormula", "totalsRowFormula"}) {
+        if (const pugi::xml_node formula = Child(tableColumn, element)) {
+          changed = renameText(formula, other.name) || changed;
+        }
+      }
+    }
+    if (changed) package_->MarkChanged(other.part);
+  }
+}
+
+// Writes keep every header cell and its column's name alike; a file that
+// came with them apart gets names that follow the header cells, so that
+// Excel keeps the list, and the formulas follow the names.
 void Workbook::NameListColumnsAfterHeaders(Worksheet& worksheet) {
-  Relationships& relationships = RelationshipsOf(worksheet);
-  for (const Relationship& relationship : relationships.All()) {
-    if (relationship.external || !relationship.IsOfKind("table")) continue;
-    const std::string part = relationships.PartOf(relationship);
-    if (!package_->Has(part)) continue;
-    const auto headerText = [&](CellPos pos) { return Cell(*this, worksheet, pos).Text(); };
-    if (NameColumnsAfterHeaders(package_->Xml(part).document_element(), headerText)) {
-      package_->MarkChanged(part);
+  for (List& list : Lists().All()) {
+    if (list.sheet != &worksheet) continue;
+    // A column's name is its header's text as stored, whatever its number
+    // format shows.
+    const auto headerText = [&](CellPos pos) {
+      const Cell cell(*this, worksheet, pos);
+      CellValue value = cell.Value();
+      return value.kind == CellValue::Kind::Text ? std::move(value.text) : cell.Text();
+    };
+    for (const auto& [column, name] : ColumnsNamedOtherwise(list, headerText)) RenameListColumn(list, column, name);
+  }
+}
+
+// The charts of every sheet (through the sheets' drawings).  A part that
+// cannot be reached or read is left as the file has it.
+void Workbook::RefreshChartCaches() {
+  const CellTextOf textOf = [&](std::u16string_view name, CellPos pos) -> std::optional<std::u16string> {
+    for (const Sheet& sheet : sheets_) {
+      if (sheet.worksheet && EqualIgnoringCase(sheet.name, name)) return Cell(*this, *sheet.worksheet, pos).Text();
+    }
+    return std::nullopt;
+  };
+  const auto targets = [&](const std::string& part, std::string_view kind) {
+    std::vector<std::string> parts;
+    Relationships& relationships = package_->RelationshipsOf(part);
+    for (const Relationship& relationship : relationships.All()) {
+      if (relationship.external || !relationship.IsOfKind(kind)) continue;
+      try {
+        std::string target = relationships.PartOf(relationship);
+        if (package_->Has(target)) parts.push_back(std::move(target));
+      } catch (const ole::AutomationError&) {
+      }
+    }
+    return parts;
+  };
+  std::vector<std::string> sheetParts = targets(mainPart_, "worksheet");
+  for (std::string& chartsheet : targets(mainPart_, "chartsheet")) sheetParts.push_back(std::move(chartsheet));
+  for (const std::string& sheetPart : sheetParts) {
+    for (const std::string& drawing : targets(sheetPart, "drawing")) {
+      for (const std::string& chart : targets(drawing, "chart")) {
+        try {
+          if (RefreshChartTexts(package_->Xml(chart).document_element(), textOf)) package_->MarkChanged(chart);
+        } catch (const ole::AutomationError&) {
+        }
+      }
     }
   }
 }
 
 std::string Workbook::Save() {
   StoreOpenRuns();
+  // Before the parts are chosen: a column named anew renames references on
+  // other sheets, renumbered strings change the sheets that use them, and
+  // copies of cells' texts elsewhere go or follow the cells.
+  for (const Sheet& sheet : sheets_) {
+    if (sheet.worksheet && sheet.worksheet->ContentChanged()) NameListColumnsAfterHeaders(*sheet.worksheet);
+  }
+  if (contentChanged_) {
+    for (const Sheet& sheet : sheets_) {
+      if (sheet.worksheet) sheet.worksheet->DropTextResults();
+    }
+    RefreshChartCaches();
+  }
   CompactStrings();
   if (styles_->Changed()) RequireStylesPart();
   for (const Sheet& sheet : sheets_) {
     if (!sheet.worksheet || !sheet.worksheet->NeedsWrite()) continue;
-    if (sheet.worksheet->ContentChanged()) NameListColumnsAfterHeaders(*sheet.worksheet);
     sheet.worksheet->PrepareSave();
     package_->MarkChanged(sheet.worksheet->Part());
   }

@@ -22,6 +22,8 @@ class xml_node;
 namespace sheet {
 
 class EditableRuns;
+class ListIndex;
+struct List;
 class PartRoles;
 class Package;
 class Relationships;
@@ -48,6 +50,9 @@ class Workbook {
   std::size_t WorksheetCount() const;
   Worksheet& WorksheetAt(std::size_t index) const;
 
+  // Whether a sheet of any kind has the name, without regard to case.
+  bool HasSheetNamed(std::u16string_view name) const;
+
   std::size_t ActiveTab() const { return activeTab_; }
   void Activate(const Worksheet& worksheet);
 
@@ -60,6 +65,13 @@ class Workbook {
   Styles& StyleSheet() { return *styles_; }
   const Styles& StyleSheet() const { return *styles_; }
   Relationships& RelationshipsOf(const Worksheet& worksheet);
+
+  // The lists of all worksheets, read when first asked for.
+  ListIndex& Lists();
+  // Gives a column of a list a new name, and every structured reference
+  // to the column in the workbook (cells, defined names, the lists' own
+  // formulas) with it, as Excel does.
+  void RenameListColumn(List& list, std::size_t column, const std::u16string& name);
 
   // The runs of the one cell whose characters' fonts are being changed,
   // held open so that the cell's string is stored once, not at every
@@ -117,6 +129,7 @@ class Workbook {
   void DropCalcChain();
   void MarkFullCalcOnLoad();
   void NameListColumnsAfterHeaders(Worksheet& worksheet);
+  void RefreshChartCaches();
 
   struct OpenCellRuns;
 
@@ -124,6 +137,7 @@ class Workbook {
   std::string mainPart_;
   std::vector<Sheet> sheets_;
   std::unique_ptr<SharedStrings> strings_;
+  std::unique_ptr<ListIndex> lists_;
   std::string stringsPart_;
   std::unique_ptr<Styles> styles_;
   std::unique_ptr<pugi::xml_document> defaultStyles_;  // until the file needs a styles part

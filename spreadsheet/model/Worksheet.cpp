@@ -120,7 +120,6 @@ void Worksheet::CheckColumnStyles() const {
 void Worksheet::CheckStringIndex(CellPos pos, const pugi::xml_node& cell, std::size_t sharedStrings) {
   if (std::string_view(cell.attribute("t").value()) != "s") return;
   const pugi::xml_node value = cellScope_.Child(cell, "v");
-  if (value) ++loadedStringReferences_;
   if (value && value.text().as_ullong(~0ull) >= sharedStrings) {
     Fail("The file is not a valid workbook: the cell " + CellPosText(pos) + " of \"" + part_ +
          "\" refers to a shared string that does not exist");
@@ -333,6 +332,42 @@ void Worksheet::ExpandSharedFormula(const pugi::xml_node& cell) {
   contentChanged_ = true;
 }
 
+bool Worksheet::RewriteFormulas(const FormulaRewrite& rewrite) {
+  bool changed = false;
+  for (const IndexedRow& row : rows_) {
+    for (const IndexedCell& cell : row.cells) {
+      pugi::xml_node formula = cellScope_.Child(cell.node, "f");
+      if (!formula || *formula.child_value() == '\0') continue;
+      const CellPos pos{row.row, cell.column};
+      const std::optional<std::u16string> rewritten = rewrite(pos, win::Utf8ToUtf16(formula.child_value()));
+      if (!rewritten) continue;
+      formula.text().set(win::Utf16ToUtf8(*rewritten).c_str());
+      changed = true;
+      ForgetSearchTexts(pos);
+      if (std::string_view(formula.attribute("t").value()) != "shared") continue;
+      const auto group = sharedFormulas_.find(formula.attribute("si").as_int(-1));
+      if (group == sharedFormulas_.end() || group->second.master != pos) continue;
+      group->second.formula = *rewritten;
+      for (const CellPos& member : group->second.members) ForgetSearchTexts(member);
+    }
+  }
+  contentChanged_ = contentChanged_ || changed;
+  return changed;
+}
+
+void Worksheet::DropTextResults() {
+  for (const IndexedRow& row : rows_) {
+    for (const IndexedCell& cell : row.cells) {
+      pugi::xml_node node = cell.node;
+      if (!cellScope_.Child(node, "f") || std::string_view(node.attribute("t").value()) != "str") continue;
+      node.remove_child(cellScope_.Child(node, "v"));
+      node.remove_attribute("t");
+      ForgetSearchTexts(CellPos{row.row, cell.column});
+      contentChanged_ = true;
+    }
+  }
+}
+
 const Worksheet::ArrayFormula* Worksheet::ArrayFormulaAt(CellPos pos) const {
   const auto member = arrayMembers_.find(pos);
   return member == arrayMembers_.end() ? nullptr : &arrayFormulas_.at(member->second);
@@ -350,6 +385,21 @@ std::size_t Worksheet::HyperlinksUsingRelationship(std::string_view id) const {
                                                 [&](const pugi::xml_node& link) {
                                                   return RelationshipIdAttribute(link).value() == id;
                                                 }));
+}
+
+void Worksheet::SetHyperlinkDisplay(CellPos pos, const std::optional<std::u16string>& text) {
+  for (pugi::xml_node link : hyperlinks_) {
+    pugi::xml_attribute display = link.attribute("display");
+    if (!display) continue;
+    const std::string_view ref = link.attribute("ref").value();
+    const auto area = ParseArea(ref);
+    if (!area || area->first != pos) continue;
+    if (text) {
+      display.set_value(win::Utf16ToUtf8(*text).c_str());
+    } else {
+      link.remove_attribute(display);
+    }
+  }
 }
 
 void Worksheet::PrepareSave() {

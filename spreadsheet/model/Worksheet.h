@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -79,6 +80,16 @@ class Worksheet {
   const SharedFormula* SharedFormulaOf(const pugi::xml_node& cell) const;
   // Gives every cell of the group its own formula.
   void ExpandSharedFormula(const pugi::xml_node& cell);
+  // Each formula of the sheet as written (a cell's own, a shared group's
+  // and an array's in their first cell; A1 style, without "="), with its
+  // cell; the answer, when there is one, replaces it.  Answers whether any
+  // changed.
+  using FormulaRewrite = std::function<std::optional<std::u16string>(CellPos, std::u16string_view)>;
+  bool RewriteFormulas(const FormulaRewrite& rewrite);
+  // Drops the results of formulas that are text, kept from the last
+  // calculation: once cells changed they may repeat texts that are gone
+  // (the application that opens the file calculates them again).
+  void DropTextResults();
   // The array formula (of more than one cell) the cell is part of.
   const ArrayFormula* ArrayFormulaAt(CellPos pos) const;
   // The same for a place that holds no cell yet (a search of every array).
@@ -91,9 +102,10 @@ class Worksheet {
   std::size_t HyperlinkCount() const { return hyperlinks_.size(); }
   pugi::xml_node Hyperlink(std::size_t index) const { return hyperlinks_.at(index); }
   std::size_t HyperlinksUsingRelationship(std::string_view id) const;
-
-  // How many cells referred to shared strings when the file was read.
-  std::size_t LoadedStringReferences() const { return loadedStringReferences_; }
+  // A hyperlink may keep the text its cell shows ("display"); after the
+  // cell changed it shows `text`, or (nothing) what no one knows until the
+  // cell's formula is calculated.
+  void SetHyperlinkDisplay(CellPos pos, const std::optional<std::u16string>& text);
 
   void MarkContentChanged() { contentChanged_ = true; }
   bool ContentChanged() const { return contentChanged_; }
@@ -185,7 +197,6 @@ class Worksheet {
   SearchMemo searchMemo_;
   SheetView view_;
   std::size_t cellFormats_ = 1;  // the workbook's, which every format index stays below
-  std::size_t loadedStringReferences_ = 0;
   bool hasFormulas_ = false;
   bool contentChanged_ = false;
   bool cellsAdded_ = false;

@@ -32,7 +32,8 @@ bool DeclaresBelow(pugi::xml_node top) {
 
 std::optional<Namespace> Identify(std::string_view uri) {
   for (const Namespace ns : {Namespace::Main, Namespace::Relationships, Namespace::MarkupCompatibility,
-                             Namespace::Drawing, Namespace::PackageRelationships, Namespace::ContentTypes}) {
+                             Namespace::Drawing, Namespace::PackageRelationships, Namespace::ContentTypes,
+                             Namespace::Chart, Namespace::Chart2012}) {
     if (IsNamespace(uri, ns)) return ns;
   }
   return std::nullopt;

@@ -32,6 +32,10 @@ constexpr NamespaceUris UrisOf(Namespace ns) {
     case Namespace::Relationships:
       return {"http://schemas.openxmlformats.org/officeDocument/2006/relationships",
               "http://purl.oclc.org/ooxml/officeDocument/relationships"};
+    case Namespace::Chart:
+      return {"http://schemas.openxmlformats.org/drawingml/2006/chart", "http://purl.oclc.org/ooxml/drawingml/chart"};
+    case Namespace::Chart2012:
+      return {"http://schemas.microsoft.com/office/drawing/2012/chart", {}};
   }
   return {};
 }

@@ -22,6 +22,8 @@ enum class Namespace {
   Drawing,               // DrawingML, which the theme is written in
   MarkupCompatibility,   // mc:AlternateContent, mc:Ignorable
   Relationships,         // the r:id attributes that name relationships
+  Chart,                 // DrawingML charts
+  Chart2012,             // Excel 2013's extensions of charts (c15)
 };
 
 // The URI an element's name or an attribute's prefix stands for where

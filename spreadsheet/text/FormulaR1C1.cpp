@@ -328,6 +328,8 @@ std::u16string ColumnName(int column) {
   return name;
 }
 
+bool ReadA1Reference(std::u16string_view text, std::size_t& pos) { return ReadA1Area(text, pos).has_value(); }
+
 bool ParseCellRef(std::u16string_view ref, int& row, int& column) {
   std::size_t pos = 0;
   const auto cell = ReadA1Cell(ref, pos);

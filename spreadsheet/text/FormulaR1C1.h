@@ -21,6 +21,11 @@ std::u16string FormulaA1ToR1C1(std::u16string_view formula, int row, int column)
 // sheet becomes #REF!.
 std::u16string ShiftA1Formula(std::u16string_view formula, int rowOffset, int columnOffset);
 
+// An A1 reference at `pos` (a cell, a range of cells, whole columns "A:C"
+// or rows "2:5", "$" marking absolute parts) that no name, "(" or "!"
+// goes on from; moves `pos` past it.
+bool ReadA1Reference(std::u16string_view text, std::size_t& pos);
+
 // 1 -> "A", 27 -> "AA", 16384 -> "XFD"; empty outside 1..kMaxColumn.
 std::u16string ColumnName(int column);
 // "B12" or "$B$12" (any case); false, leaving row and column alone, for

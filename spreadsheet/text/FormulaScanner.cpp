@@ -1,15 +1,13 @@
 #include "FormulaScanner.h"
 
+#include <algorithm>
+
 namespace sheet {
 
 namespace {
 
 bool IsAsciiLetter(char16_t ch) { return (ch >= u'A' && ch <= u'Z') || (ch >= u'a' && ch <= u'z'); }
 bool IsAsciiDigit(char16_t ch) { return ch >= u'0' && ch <= u'9'; }
-
-bool IsNameStart(char16_t ch) {
-  return IsAsciiLetter(ch) || ch == u'_' || ch == u'\\' || ch >= 0x80;
-}
 
 class Scanner {
  public:
@@ -25,14 +23,12 @@ class Scanner {
  private:
   void Step() {
     const char16_t ch = text_[pos_];
-    if (ch == u'"') {
-      CopyQuoted(u'"');
-    } else if (ch == u'\'') {
-      CopyQuoted(u'\'');  // a sheet name; the reference after its "!" follows
+    if (ch == u'"' || ch == u'\'') {
+      CopyTo(QuotedEnd(text_, pos_));  // a sheet name's "!" and reference follow
     } else if (ch == u'[') {
-      CopyBracketed();
+      if (!TryReference()) CopyTo(BracketedEnd(text_, pos_));
     } else if (ch == u'#') {
-      CopyErrorValue();
+      CopyTo(ErrorValueEnd(text_, pos_));
     } else if (ch == u'$' || IsNameStart(ch) || IsAsciiDigit(ch)) {
       if (!TryReference()) CopyWord();
     } else {
@@ -50,47 +46,11 @@ class Scanner {
     return true;
   }
 
-  // A quote inside is written twice.
-  void CopyQuoted(char16_t quote) {
-    const std::size_t start = pos_++;
-    while (pos_ < text_.size()) {
-      if (text_[pos_] != quote) {
-        ++pos_;
-      } else if (pos_ + 1 < text_.size() && text_[pos_ + 1] == quote) {
-        pos_ += 2;
-      } else {
-        ++pos_;
-        break;
-      }
-    }
-    out_.append(text_.substr(start, pos_ - start));
-  }
-
-  void CopyBracketed() {
-    const std::size_t start = pos_;
-    SkipBracketed();
-    out_.append(text_.substr(start, pos_ - start));
-  }
-
-  void SkipBracketed() {
-    int depth = 0;
-    do {
-      if (text_[pos_] == u'[') ++depth;
-      if (text_[pos_] == u']') --depth;
-      ++pos_;
-    } while (pos_ < text_.size() && depth > 0);
-  }
-
-  // #REF!, #DIV/0!, #N/A, #NAME? ...
-  void CopyErrorValue() {
-    const std::size_t start = pos_++;
-    while (pos_ < text_.size() &&
-           (IsAsciiLetter(text_[pos_]) || IsAsciiDigit(text_[pos_]) || text_[pos_] == u'/' ||
-            text_[pos_] == u'_')) {
-      ++pos_;
-    }
-    if (pos_ < text_.size() && (text_[pos_] == u'!' || text_[pos_] == u'?')) ++pos_;
-    out_.append(text_.substr(start, pos_ - start));
+  // Up to `end`; a piece never closed runs to the end of the formula.
+  void CopyTo(std::size_t end) {
+    end = std::min(end, text_.size());
+    out_.append(text_.substr(pos_, end - pos_));
+    pos_ = end;
   }
 
   // A name, a function or a number, whole, so that no reference is found
@@ -98,30 +58,16 @@ class Scanner {
   // belong to it ("Table1[Col]", and "R[9999999]C", which is no reference).
   void CopyWord() {
     if (IsAsciiDigit(text_[pos_])) {
-      CopyNumber();
+      CopyTo(NumberEnd(text_, pos_));
       return;
     }
-    const std::size_t start = pos_++;
+    std::size_t end = pos_ + 1;
     for (;;) {
-      while (pos_ < text_.size() && (IsNameChar(text_[pos_]) || text_[pos_] == u'$')) ++pos_;
-      if (pos_ >= text_.size() || text_[pos_] != u'[') break;
-      SkipBracketed();
+      while (end < text_.size() && (IsNameChar(text_[end]) || text_[end] == u'$')) ++end;
+      if (end >= text_.size() || text_[end] != u'[') break;
+      end = std::min(BracketedEnd(text_, end), text_.size());
     }
-    out_.append(text_.substr(start, pos_ - start));
-  }
-
-  void CopyNumber() {
-    const std::size_t start = pos_;
-    while (pos_ < text_.size() && (IsAsciiDigit(text_[pos_]) || text_[pos_] == u'.')) ++pos_;
-    if (pos_ + 1 < text_.size() && (text_[pos_] == u'E' || text_[pos_] == u'e')) {
-      std::size_t exponent = pos_ + 1;
-      if (text_[exponent] == u'+' || text_[exponent] == u'-') ++exponent;
-      if (exponent < text_.size() && IsAsciiDigit(text_[exponent])) {
-        pos_ = exponent;
-        while (pos_ < text_.size() && IsAsciiDigit(text_[pos_])) ++pos_;
-      }
-    }
-    out_.append(text_.substr(start, pos_ - start));
+    CopyTo(end);
   }
 
   std::u16string_view text_;
@@ -132,8 +78,62 @@ class Scanner {
 
 }  // namespace
 
+bool IsNameStart(char16_t ch) { return IsAsciiLetter(ch) || ch == u'_' || ch == u'\\' || ch >= 0x80; }
+
 bool IsNameChar(char16_t ch) {
   return IsNameStart(ch) || IsAsciiDigit(ch) || ch == u'.' || ch == u'?';
+}
+
+std::size_t QuotedEnd(std::u16string_view text, std::size_t pos) {
+  const char16_t quote = text[pos];
+  for (std::size_t at = pos + 1; at < text.size(); ++at) {
+    if (text[at] != quote) continue;
+    if (at + 1 < text.size() && text[at + 1] == quote) {
+      ++at;
+    } else {
+      return at + 1;
+    }
+  }
+  return std::u16string_view::npos;
+}
+
+std::size_t BracketedEnd(std::u16string_view text, std::size_t pos) {
+  int depth = 0;
+  for (std::size_t at = pos; at < text.size(); ++at) {
+    const char16_t ch = text[at];
+    if (ch == u'\'') {
+      ++at;
+    } else if (ch == u'[') {
+      ++depth;
+    } else if (ch == u']' && --depth == 0) {
+      return at + 1;
+    }
+  }
+  return std::u16string_view::npos;
+}
+
+std::size_t ErrorValueEnd(std::u16string_view text, std::size_t pos) {
+  std::size_t at = pos + 1;
+  while (at < text.size() &&
+         (IsAsciiLetter(text[at]) || IsAsciiDigit(text[at]) || text[at] == u'/' || text[at] == u'_')) {
+    ++at;
+  }
+  if (at < text.size() && (text[at] == u'!' || text[at] == u'?')) ++at;
+  return at;
+}
+
+std::size_t NumberEnd(std::u16string_view text, std::size_t pos) {
+  std::size_t at = pos;
+  while (at < text.size() && (IsAsciiDigit(text[at]) || text[at] == u'.')) ++at;
+  if (at + 1 < text.size() && (text[at] == u'E' || text[at] == u'e')) {
+    std::size_t exponent = at + 1;
+    if (text[exponent] == u'+' || text[exponent] == u'-') ++exponent;
+    if (exponent < text.size() && IsAsciiDigit(text[exponent])) {
+      at = exponent;
+      while (at < text.size() && IsAsciiDigit(text[at])) ++at;
+    }
+  }
+  return at;
 }
 
 std::u16string RewriteFormula(std::u16string_view formula, const ReferenceRewriter& rewrite) {

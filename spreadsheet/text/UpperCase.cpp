@@ -50,4 +50,20 @@ const char16_t* UpperCaseTable() { return Cases().Table(); }
 
 std::u16string UnitsWithUpperCase(char16_t upper) { return Cases().UnitsWith(upper); }
 
+std::u16string UpperCased(std::u16string_view text) {
+  const char16_t* upper = UpperCaseTable();
+  std::u16string result(text);
+  for (char16_t& unit : result) unit = upper[unit];
+  return result;
+}
+
+bool EqualIgnoringCase(std::u16string_view a, std::u16string_view b) {
+  if (a.size() != b.size()) return false;
+  const char16_t* upper = UpperCaseTable();
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (upper[a[i]] != upper[b[i]]) return false;
+  }
+  return true;
+}
+
 }  // namespace sheet

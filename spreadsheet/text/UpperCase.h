@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace sheet {
 
@@ -11,5 +12,10 @@ namespace sheet {
 const char16_t* UpperCaseTable();
 // Every unit whose upper case is `upper` (none when `upper` is no unit's).
 std::u16string UnitsWithUpperCase(char16_t upper);
+// The text in upper case, unit by unit.
+std::u16string UpperCased(std::u16string_view text);
+// Whether two texts are equal without regard to case, as Excel compares
+// names (of sheets, lists and their columns).
+bool EqualIgnoringCase(std::u16string_view a, std::u16string_view b);
 
 }  // namespace sheet

@@ -273,6 +273,9 @@ TEST_F(PipelineTest, EveryReplacedOccurrenceTakesAllTheFormats) {
   EXPECT_EQ(runs[2], "2 " + formatted);
   EXPECT_EQ(Fact(facts, "text Sheet!A4 "), "dog");
   EXPECT_EQ(FactsAbout(facts, "run Sheet!A4 "), (std::vector<std::string>{"0 dog|-"}));
+  // The workbook's font is the theme's: Excel draws the chosen typeface
+  // only when the runs no longer say they take the theme's.
+  EXPECT_EQ(fixtures::OutputProblems(path), std::vector<std::string>{});
 }
 
 // A cell of hundreds or thousands of matches: each takes every format, the
@@ -291,7 +294,7 @@ TEST_P(ManyMatches, EveryMatchTakesEveryFormatAndTheRestStaysPlain) {
   std::string text;
   for (int k = 0; k < matches; ++k) text += "LION ";
   EXPECT_EQ(Fact(OpenpyxlFacts(path), "cell Sheet!A1 "), "s '" + text + "'");
-  const std::string stated = "LION|b color=FFFF0000 family=2 i rFont=Courier New scheme=minor sz=14 u";
+  const std::string stated = "LION|b color=FFFF0000 family=2 i rFont=Courier New sz=14 u";
   const auto listed = fixtures::ListedRuns(path);
   const std::vector<std::string> runs = FactsAbout(listed, "run Sheet!A1 ");
   ASSERT_EQ(runs.size(), static_cast<std::size_t>(2 * matches));

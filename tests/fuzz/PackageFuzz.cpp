@@ -35,27 +35,88 @@ Variant NewApplication() {
 
 // What a cell shows, as far as the automation members read it; a member
 // that fails reads as its error.
-std::string Describe(const Variant& cell) {
-  std::string facts;
-  const auto add = [&](const char* name, const auto& read) {
-    facts += name;
-    facts += '=';
+struct CellFacts {
+  std::string text;
+  std::string formula;
+  std::string format;  // font and fill
+
+  std::string Summary() const { return "text=" + text + " formula=" + formula + " " + format; }
+};
+
+CellFacts Describe(const Variant& cell) {
+  const auto read = [](const auto& member) -> std::string {
     try {
-      facts += read();
+      return member();
     } catch (const ole::AutomationError& error) {
-      facts += std::string("error ") + error.what();
+      return std::string("error ") + error.what();
     }
-    facts += ' ';
   };
-  add("text", [&] { return cell.Get("Text").ToAnsi(); });
-  add("formula", [&] { return cell.Get("Formula").ToAnsi(); });
+  CellFacts facts;
+  facts.text = read([&] { return cell.Get("Text").ToAnsi(); });
+  facts.formula = read([&] { return cell.Get("Formula").ToAnsi(); });
   const Variant font = cell.Get("Font");
+  const auto add = [&](const char* name, const auto& member) {
+    facts.format += std::string(name) + "=" + read(member) + " ";
+  };
   add("bold", [&] { return font.Get("Bold").ToAnsi(); });
   add("size", [&] { return font.Get("Size").ToAnsi(); });
   add("name", [&] { return font.Get("Name").ToAnsi(); });
   add("colour", [&] { return font.Get("Color").ToAnsi(); });
   add("fill", [&] { return cell.Get("Interior").Get("Color").ToAnsi(); });
   return facts;
+}
+
+// The change a run makes of a text ("e" becomes "E!"), of the cell's
+// text or of a formula as read; `starts` receives where each change begins
+// (from 1).
+template <typename Char>
+std::basic_string<Char> Changed(std::basic_string_view<Char> text, std::vector<std::int32_t>* starts = nullptr) {
+  std::basic_string<Char> changed;
+  for (Char unit : text) {
+    if (unit == Char('e')) {
+      if (starts) starts->push_back(static_cast<std::int32_t>(changed.size()) + 1);
+      changed.push_back(Char('E'));
+      changed.push_back(Char('!'));
+    } else {
+      changed.push_back(unit);
+    }
+  }
+  return changed;
+}
+
+// Whether `after` is `before` with some of its bracketed names (a list's
+// column, "[Old Name]") changed as the run changes texts: a header cell the
+// run wrote renames its column, and the references to the column with it.
+bool SameButRenamedColumns(std::string_view before, std::string_view after) {
+  if (before == after) return true;
+  const std::size_t open = before.find('[');
+  if (open == std::string_view::npos) return false;
+  const std::size_t close = before.find(']', open);
+  if (close == std::string_view::npos || after.substr(0, open + 1) != before.substr(0, open + 1)) return false;
+  const std::string_view name = before.substr(open + 1, close - open - 1);
+  if (name.find('[') != std::string_view::npos) {
+    // An outer bracket ("[[#This Row],[Name]]"): the names are further in.
+    return SameButRenamedColumns(before.substr(open + 1), after.substr(open + 1));
+  }
+  const std::string changed = Changed(name);
+  const std::string_view rest = after.substr(open + 1);
+  for (const std::string_view candidate : {name, std::string_view(changed)}) {
+    if (rest.starts_with(candidate) &&
+        SameButRenamedColumns(before.substr(close), rest.substr(candidate.size()))) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// A cell the run did not write reads as before, but for what the run's
+// writes change by design: a formula's text result is dropped (the next
+// application that opens the file calculates it; a cached text may repeat
+// one the run replaced), and references to a renamed list column follow it.
+bool ReadsAsBefore(const CellFacts& before, const CellFacts& after) {
+  const bool formula = before.formula.starts_with('=');
+  if (before.format != after.format || !SameButRenamedColumns(before.formula, after.formula)) return false;
+  return after.text == before.text || (formula && after.text.empty());
 }
 
 using CellKey = std::pair<int, std::pair<int, int>>;  // sheet, row, column
@@ -97,16 +158,8 @@ std::vector<CellKey> Candidates(const Sheets& book) {
 // a fill at each place, with every call the replace step makes.
 void ChangeCell(const Variant& cell) {
   const std::u16string text = cell.Get("Value").ToString();
-  std::u16string changed;
   std::vector<std::int32_t> starts;
-  for (char16_t unit : text) {
-    if (unit == u'e') {
-      starts.push_back(static_cast<std::int32_t>(changed.size()) + 1);
-      changed += u"E!";
-    } else {
-      changed.push_back(unit);
-    }
-  }
+  const std::u16string changed = Changed(std::u16string_view(text), &starts);
   if (starts.empty()) return;
   cell.Put("FormulaR1C1", Variant(changed));
   for (std::int32_t start : starts) {
@@ -136,13 +189,13 @@ void ChangeHyperlinks(const Sheets& book) {
   }
 }
 
-std::map<CellKey, std::string> DescribeAll(const Sheets& book, const std::set<CellKey>& cells) {
-  std::map<CellKey, std::string> facts;
+std::map<CellKey, CellFacts> DescribeAll(const Sheets& book, const std::set<CellKey>& cells) {
+  std::map<CellKey, CellFacts> facts;
   for (const CellKey& key : cells) {
     try {
       facts[key] = Describe(book.Sheet(key.first).Get("Cells").Get("Item", {I(key.second.first), I(key.second.second)}));
     } catch (const ole::AutomationError& error) {
-      facts[key] = std::string("unreachable: ") + error.what();
+      facts[key] = CellFacts{std::string("unreachable: ") + error.what(), {}, {}};
     }
   }
   return facts;
@@ -182,7 +235,7 @@ RunResult RunPackage(std::string_view bytes, const std::filesystem::path& folder
 
   const std::vector<CellKey> candidates = Candidates(book);
   std::set<CellKey> compared = Around(candidates);
-  const std::map<CellKey, std::string> before = DescribeAll(book, compared);
+  const std::map<CellKey, CellFacts> before = DescribeAll(book, compared);
   std::set<CellKey> written;
   for (const CellKey& key : candidates) {
     try {
@@ -211,14 +264,14 @@ RunResult RunPackage(std::string_view bytes, const std::filesystem::path& folder
   std::optional<std::string> problem;
   if (again.count < book.count) problem = "the saved workbook lost worksheets";
   for (const CellKey& key : written) compared.erase(key);
-  const std::map<CellKey, std::string> after = DescribeAll(again, compared);
+  const std::map<CellKey, CellFacts> after = DescribeAll(again, compared);
   for (const auto& [key, facts] : before) {
     if (!compared.count(key) || problem) continue;
     const auto found = after.find(key);
-    if (found != after.end() && found->second != facts) {
+    if (found != after.end() && !ReadsAsBefore(facts, found->second)) {
       problem = "the cell (" + std::to_string(key.second.first) + ", " + std::to_string(key.second.second) +
-                ") of sheet " + std::to_string(key.first) + " read \"" + facts + "\" and reads \"" +
-                found->second + "\" after the save";
+                ") of sheet " + std::to_string(key.first) + " read \"" + facts.Summary() + "\" and reads \"" +
+                found->second.Summary() + "\" after the save";
     }
   }
   application.Call("Quit");

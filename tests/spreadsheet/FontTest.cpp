@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "FileFixtures.h"
+#include "OtherReaders.h"
 #include "SheetTestSupport.h"
 #include "automation/AutomationError.h"
 #include "model/Colors.h"
@@ -211,6 +212,56 @@ TEST(FontWriteTest, CharactersNeverCutACharacterInTwo) {
     EXPECT_TRUE(boldRunSeen) << name << " should have the bold run " << c.boldRun;
   }
   EXPECT_TRUE(test::HasLine(test::OpenpyxlFacts(saved), "cell Values!A40 s '" + test::Utf8(text) + "'"));
+}
+
+// The workbook's font is the theme's (its <scheme>): Excel draws a typeface
+// set on the cell or its characters only when the scheme goes with it, and
+// keeps the scheme under every other property.
+TEST(FontWriteTest, ANameSetOverTheThemesFontDropsTheScheme) {
+  fixtures::TempFolder folder;
+  ole::Variant workbook = OpenWorkbook(Fixture("values.xlsx"));
+  ole::Variant named = CellAt(workbook, 1, 1, 1);  // "plain text"
+  ole::Variant later = Characters(named, 1, 5).Get("Font");
+  later.Put("Bold", ole::Variant(true));
+  later.Put("Name", ole::Variant(u"Arial"));
+  later.Put("UnderLine", I(xlUnderlineStyleSingle));  // after the name: no scheme comes back
+  later.Put("Italic", ole::Variant(true));
+  Characters(named, 7, 4).Get("Font").Put("Bold", ole::Variant(true));
+  ole::Variant whole = CellAt(workbook, 1, 11, 1);  // "  padded  "
+  whole.Get("Font").Put("Name", ole::Variant(u"Verdana"));
+  whole.Get("Font").Put("Size", ole::Variant(12.0));
+  CellAt(workbook, 1, 12, 1).Get("Font").Put("Italic", ole::Variant(true));
+
+  const std::string saved = folder / "theme.xlsx";
+  workbook.Call("SaveCopyAs", {ole::Variant::FromAnsi(saved)});
+  EXPECT_EQ(fixtures::OutputProblems(saved), std::vector<std::string>{});
+  const auto runs = test::LinesStartingWith(test::LibreOfficeFacts(saved), "run Values!A1 ");
+  ASSERT_EQ(runs.size(), 3u) << ::testing::PrintToString(runs);
+  EXPECT_TRUE(runs[0].starts_with("run Values!A1 0 plain|") && runs[0].find("font=Arial") != std::string::npos)
+      << runs[0];
+  EXPECT_TRUE(runs[2].starts_with("run Values!A1 2 text|") && runs[2].find("font=Calibri") != std::string::npos)
+      << runs[2];
+  EXPECT_TRUE(test::HasLine(test::OpenpyxlFacts(saved),
+                            "font Values!A11 bold=False italic=False size=12.0 name=Verdana color=theme:1:0 underline=None"));
+  // Every font that names its typeface: Calibri, the theme's minor font,
+  // keeps the scheme; the ones set here have none.
+  const auto checkFonts = [](const std::string& part, const std::string& open, const std::string& close,
+                             const std::string& face) {
+    int counted = 0;
+    for (std::size_t at = part.find(open); at != std::string::npos; at = part.find(open, at + 1)) {
+      const std::string font = part.substr(at, part.find(close, at) - at);
+      const std::size_t value = font.find(face + " val=\"");
+      if (value == std::string::npos) continue;
+      const std::size_t first = value + face.size() + 6;
+      const std::string name = font.substr(first, font.find('"', first) - first);
+      EXPECT_EQ(font.find("<scheme") != std::string::npos, name == "Calibri") << font;
+      ++counted;
+    }
+    return counted;
+  };
+  EXPECT_GT(checkFonts(test::PackagePart(saved, "xl/styles.xml"), "<font>", "</font>", "<name"), 2);
+  EXPECT_EQ(checkFonts(test::PackagePart(saved, "xl/worksheets/sheet1.xml"), "<rPr>", "</rPr>", "<rFont"), 2)
+      << "the inline string's two runs with fonts of their own";
 }
 
 // Cells without a format stand for the first one; in a list that holds

@@ -11,6 +11,7 @@
 #include <map>
 
 #include "FileFixtures.h"
+#include "OtherReaders.h"
 #include "SheetTestSupport.h"
 #include "automation/AutomationError.h"
 #include "system/FileApi.h"
@@ -123,6 +124,60 @@ TEST(SaveTest, RepeatedWritesLeaveNoUnusedStrings) {
   const std::string second = folder / "second.xlsm";
   workbook.Call("SaveCopyAs", {Path(second)});
   EXPECT_EQ(test::PackagePart(second, "xl/sharedStrings.xml"), strings);
+}
+
+// Excel writes only the strings that cells use: a text that writes
+// replaced is gone from the package, the strings after it are renumbered in
+// every part that refers to them (other worksheets, a macro sheet), and
+// the strings still in use keep their runs as the file had them.  Nor do
+// the copies of cells' texts keep it: Excel renews them when it saves.
+TEST(SaveTest, StringsNoCellUsesAreGoneAndTheRestRenumbered) {
+  fixtures::TempFolder folder;
+  const std::string original = Fixture("excel_lists.xlsx");
+  ole::Variant workbook = OpenWorkbook(original);
+  for (const auto& [row, column] : {std::pair{2, 1}, {3, 1}, {4, 1}, {3, 5}}) {
+    CellAt(workbook, 1, row, column).Put("FormulaR1C1", ole::Variant(u"Atlantis"));
+  }
+  const std::string saved = folder / "strings.xlsx";
+  workbook.Call("SaveCopyAs", {Path(saved)});
+  EXPECT_EQ(fixtures::OutputProblems(saved, {"Zanzibar"}), std::vector<std::string>{});
+  const std::string strings = test::PackagePart(saved, "xl/sharedStrings.xml");
+  const std::string before = test::PackagePart(original, "xl/sharedStrings.xml");
+  for (const char* item : {"<si><r><t xml:space=\"preserve\">plain </t></r>", "<rPh sb=\"0\" eb=\"2\">"}) {
+    const std::size_t at = before.find(item);
+    ASSERT_NE(at, std::string::npos) << item;
+    const std::string whole = before.substr(at, before.find("</si>", at) - at);
+    EXPECT_NE(strings.find(whole), std::string::npos) << whole << " in " << strings;
+  }
+  EXPECT_NE(strings.find(R"(count="11" uniqueCount="8")"), std::string::npos) << strings;
+  EXPECT_NE(test::PackagePart(saved, "xl/macrosheets/sheet1.xml").find("<v>6</v>"), std::string::npos);
+  // The copies of the cells' texts: the chart's, and the formula's result,
+  // which is calculated again when the file is next opened.
+  const std::string chart = test::PackagePart(saved, "xl/charts/chart1.xml");
+  for (const char* point : {R"(<c:pt idx="0"><c:v>Atlantis</c:v></c:pt></c:strCache></c:strRef></c:tx>)",
+                            R"(<c:pt idx="0"><c:v>Atlantis</c:v></c:pt><c:pt idx="1"><c:v>Atlantis</c:v></c:pt>)"}) {
+    EXPECT_NE(chart.find(point), std::string::npos) << point << " in " << chart;
+  }
+  const auto calculated = test::LibreOfficeFacts(saved);
+  for (const char* fact : {"text Macro1!A1 macro text", "text Sales!G2 Atlantis Ltd", "text Sales!E2 \xE6\xBC\xA2\xE5\xAD\x97",
+                           "text Sales!E1 plain bold", "text Sales!A5 Total", "text Sales!A3 Atlantis"}) {
+    EXPECT_TRUE(test::HasLine(calculated, fact)) << fact;
+  }
+
+  // Strings that a sheet no write touched refers to move as well (the
+  // protected sheet's come after the first sheet's).
+  ole::Variant rich = OpenWorkbook(Fixture("richtext.xlsx"));
+  CellAt(rich, 1, 1, 3).Put("FormulaR1C1", ole::Variant(u"replaced"));  // "link text"
+  const std::string shifted = folder / "richtext.xlsx";
+  rich.Call("SaveCopyAs", {Path(shifted)});
+  EXPECT_EQ(fixtures::OutputProblems(shifted, {"link text"}), std::vector<std::string>{});
+  EXPECT_NE(test::PackagePart(shifted, "xl/worksheets/sheet1.xml").find(R"(display="replaced")"), std::string::npos)
+      << "the hyperlink's copy of its cell's text follows the cell";
+  const auto facts = test::OpenpyxlFacts(shifted);
+  for (const char* fact : {"cell Rich!C1 s 'replaced'", "cell Rich!A8 s 'italic'", "cell Locked!A1 s 'secret'",
+                           "cell Locked!B1 s 'locked link'"}) {
+    EXPECT_TRUE(test::HasLine(facts, fact)) << fact;
+  }
 }
 
 TEST(SaveTest, ReplacesAnExistingFileKeepingItsMode) {

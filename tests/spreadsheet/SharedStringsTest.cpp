@@ -79,16 +79,28 @@ TEST_F(SharedStringsTest, ManyTextsAreEachFoundAgain) {
   }
 }
 
+// The file's own strings go as appended ones do once nothing uses them;
+// what stays keeps its XML (the rich run here) and is found under its new
+// index.
 TEST_F(SharedStringsTest, CompactedEntriesAreFoundUnderTheirNewIndex) {
   SharedStrings strings(&xml_);
   const std::size_t dropped = strings.AddPlain(u"dropped");
   const std::size_t kept = strings.AddPlain(u"kept");
   ASSERT_EQ(kept, dropped + 1);
-  const std::vector<std::size_t> renumbered = strings.Compact({false, true});
-  EXPECT_EQ(renumbered[kept - strings.OriginalCount()], dropped);
-  EXPECT_EQ(strings.AddPlain(u"kept"), dropped);
-  EXPECT_EQ(strings.AddPlain(u"dropped"), dropped + 1);
-  EXPECT_EQ(strings.Count(), dropped + 2);
+  std::vector<bool> used(strings.Count(), false);
+  used[1] = used[kept] = true;  // the rich "bold" and "kept"
+  const std::vector<std::size_t> renumbered = strings.Compact(used);
+  EXPECT_EQ(renumbered[1], 0u);
+  EXPECT_EQ(renumbered[kept], 1u);
+  EXPECT_EQ(strings.Count(), 2u);
+  EXPECT_FALSE(strings.Changed());
+  EXPECT_EQ(strings.At(0), Bold(u"bold"));
+  EXPECT_EQ(strings.AddPlain(u"kept"), 1u);
+  EXPECT_EQ(strings.AddPlain(u"alpha"), 2u) << "a dropped text is appended anew";
+  EXPECT_TRUE(strings.Changed());
+  std::string items;
+  for (pugi::xml_node item : xml_.document_element().children("si")) items += SerializeXml(item);
+  EXPECT_EQ(items, "<si><r><rPr><b/></rPr><t>bold</t></r></si><si><t>kept</t></si><si><t>alpha</t></si>");
 }
 
 }  // namespace

@@ -140,6 +140,29 @@ TEST(WriteTest, PartOfAnArrayFormulaCannotChangeAlone) {
   EXPECT_EQ(single.Get("Formula").ToString(), u"=A1+5");
 }
 
+// Excel's own words for the refusal, and what stays: the array whole, and a
+// one-cell array formula written whole still an array formula.
+TEST(WriteTest, ArrayFormulasAfterWritesAsExcelKeepsThem) {
+  fixtures::TempFolder folder;
+  ole::Variant workbook = OpenWorkbook(Fixture("lists.xlsx"));
+  try {
+    CellAt(workbook, 1, 3, 9).Put("Formula", Text(u"=B3*100"));
+    ADD_FAILURE() << "a part of I2:I3 changed alone";
+  } catch (const ole::AutomationError& error) {
+    EXPECT_EQ(std::string(error.what()), "You can't change part of an array.");
+    EXPECT_EQ(error.Code(), ole::Hr(0x800A03ECu));
+  }
+  CellAt(workbook, 1, 1, 9).Put("Formula", Text(u"=SUM(B2:B4*100)"));
+  const std::string saved = folder / "arrays.xlsx";
+  workbook.Call("SaveCopyAs", {ole::Variant::FromAnsi(saved)});
+  const std::string sheet = test::PackagePart(saved, "xl/worksheets/sheet1.xml");
+  EXPECT_NE(sheet.find(R"(<f t="array" ref="I1">SUM(B2:B4*100)</f>)"), std::string::npos) << sheet;
+  EXPECT_NE(sheet.find(R"(<f t="array" ref="I2:I3">B2:B3*10</f>)"), std::string::npos) << sheet;
+  const auto calculated = test::LibreOfficeFacts(saved);
+  EXPECT_TRUE(test::HasLine(calculated, "text Data!I1 600"));
+  EXPECT_TRUE(test::HasLine(calculated, "text Data!I3 20"));
+}
+
 TEST(WriteTest, LongTextsStopAtTheCellLimit) {
   ole::Variant workbook = OpenWorkbook(Fixture("values.xlsx"));
   ole::Variant cell = CellAt(workbook, 1, 22, 3);

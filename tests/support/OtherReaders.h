@@ -69,6 +69,35 @@ inline std::vector<std::string> LibreOfficeFacts(const std::string& path) {
   return ScriptLines(SpreadsheetFixtureScript("inspect_libreoffice.py"), path);
 }
 
+// check_output.py over a workbook: what Excel would repair in it (a list's
+// header cell apart from its column), a run that keeps the theme's font
+// under another typeface, unused shared strings, and each of `words` found
+// in a part of the package; one problem a line, none when all is well.
+inline std::vector<std::string> OutputProblems(const std::string& path, const std::vector<std::string>& words = {}) {
+  std::string command = "/usr/bin/python3 " + ShellQuoted(SpreadsheetFixtureScript("check_output.py")) + " " +
+                        ShellQuoted(path);
+  for (const std::string& word : words) command += " " + ShellQuoted(word);
+  return RunLines(command);
+}
+
+// The cells of LibreOffice's facts whose formulas it could not evaluate:
+// "SHEET!A1 TEXT" for every formula cell that shows #NAME? or Err:nnn.
+inline std::vector<std::string> FormulaErrors(const std::vector<std::string>& libreOfficeFacts) {
+  std::vector<std::string> errors;
+  for (const std::string& fact : libreOfficeFacts) {
+    if (fact.rfind("text ", 0) != 0) continue;
+    const std::size_t blank = fact.find(' ', 5);
+    if (blank == std::string::npos) continue;
+    const std::string cell = fact.substr(5, blank - 5);
+    const std::string text = fact.substr(blank + 1);
+    if (text.rfind("#NAME?", 0) != 0 && text.rfind("Err:", 0) != 0) continue;
+    for (const std::string& other : libreOfficeFacts) {
+      if (other.rfind("formula " + cell + " ", 0) == 0) errors.push_back(cell + " " + text);
+    }
+  }
+  return errors;
+}
+
 // The facts of several files (of different names) that one LibreOffice
 // read, by file.
 inline std::map<std::string, std::vector<std::string>> LibreOfficeFactsOfEach(
