@@ -13,6 +13,9 @@
 
 namespace bench {
 
+// A text as one word of a shell command.
+inline std::string Quoted(const std::string& text) { return "'" + text + "'"; }
+
 class EngineBenchFolder {
  public:
   // Runs `/usr/bin/python3 bench/<script> <originals> <arguments>`.

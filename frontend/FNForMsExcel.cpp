@@ -1,6 +1,8 @@
 // The library's face to the host: three exports that identify it, one that
 // sets its language and settings file, and StartPlugin, which runs the main
 // window modally.  Nothing else leaves the library.
+#include <QApplication>
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -81,6 +83,25 @@ class TWindowsRelease {
   std::unique_ptr<TViewReplacer>& window_;
 };
 
+// The windows need an application object.  A Qt host has its own; in a
+// host that is no Qt program the library brings one for the call, made
+// before the windows and gone after them.
+class TCallApplication {
+ public:
+  TCallApplication() {
+    if (QCoreApplication::instance() == nullptr) own_ = std::make_unique<QApplication>(argc_, argv_);
+  }
+  TCallApplication(const TCallApplication&) = delete;
+  TCallApplication& operator=(const TCallApplication&) = delete;
+
+ private:
+  // QApplication keeps the arguments for its whole life.
+  static inline char name_[] = "FNForMsExcel";
+  static inline char* argv_[] = {name_, nullptr};
+  static inline int argc_ = 1;
+  std::unique_ptr<QApplication> own_;
+};
+
 bool RunMainWindow(win::HWND HostMainWnd, win::HWND HostNotifyWnd) {
   std::unique_ptr<TViewReplacer> window;
   TWindowsRelease release(window);
@@ -128,6 +149,7 @@ FN_EXPORT const char* GetPluginTitle() { return kPluginTitle; }
 
 FN_EXPORT bool StartPlugin(win::HWND HostMainWnd, win::HWND HostNotifyWnd) {
   try {
+    const TCallApplication application;
     return RunMainWindow(HostMainWnd, HostNotifyWnd);
   } catch (...) {
     // The host has no channel for a failure; its windows are gone already.

@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QPalette>
 
+#include <unordered_map>
 #include <vector>
 
 #include "system/NumberFormat.h"
@@ -135,13 +136,21 @@ std::string ShortenPathToWidth(const std::string& Path, const QFontMetrics& Canv
   return ShortenPathToWidth(Path, MeasureWith(Canvas), MaxWidth);
 }
 
+// A longer beginning is never narrower than a shorter one, so the longest
+// that fits is found by halving: a few measurements, not one a character.
 std::string FitTextToWidth(const std::string& Text, const TTextWidth& Width, int MaxWidth) {
   const std::vector<std::size_t> ends = CharacterEnds(Text);
-  std::size_t fitting = 0;
-  while (fitting < ends.size() && Width(std::string_view(Text).substr(0, ends[fitting])) <= MaxWidth) {
-    ++fitting;
+  if (ends.empty() || Width(Text) <= MaxWidth) return Text;
+  std::size_t fitting = 0;  // characters known to fit
+  std::size_t tooMany = ends.size();  // characters known not to fit
+  while (tooMany - fitting > 1) {
+    const std::size_t middle = fitting + (tooMany - fitting) / 2;
+    if (Width(std::string_view(Text).substr(0, ends[middle - 1])) <= MaxWidth) {
+      fitting = middle;
+    } else {
+      tooMany = middle;
+    }
   }
-  if (fitting == ends.size()) return Text;
   return Text.substr(0, fitting == 0 ? 0 : ends[fitting - 1]) + kCutMark;
 }
 
@@ -149,8 +158,34 @@ std::string FitTextToWidth(const QFont& Font, const std::string& Text, int MaxWi
   return FitTextToWidth(Text, MeasureWith(QFontMetrics(Font)), MaxWidth);
 }
 
+// Folders go before any character of the name: both steps work to the room
+// the text is drawn in, so a name that fits keeps its extension.
+std::string FitPathToColumn(const std::string& Path, const TTextWidth& Width, int ColumnWidth) {
+  const int room = ColumnWidth - kPathGap;
+  return FitTextToWidth(ShortenPathToWidth(Path, Width, room), Width, room);
+}
+
+// A grid repaints its path cells on every scroll and row change, with the
+// same texts at the same widths: each is shortened once per font and width.
+// Painting runs on the windows' thread only.
+const std::string& FittedPath(const std::string& Path, const QFont& Font, int ColumnWidth) {
+  static std::unordered_map<std::string, std::string> fitted;
+  constexpr std::size_t kMostKept = 4096;
+  std::string key = Font.key().toStdString();
+  key += '\n';
+  key += std::to_string(ColumnWidth);
+  key += '\n';
+  key += Path;
+  if (const auto found = fitted.find(key); found != fitted.end()) return found->second;
+  if (fitted.size() >= kMostKept) fitted.clear();
+  return fitted.emplace(std::move(key), FitPathToColumn(Path, MeasureWith(QFontMetrics(Font)), ColumnWidth))
+      .first->second;
+}
+
+void UsePluginNumberFormat() { win::SetNumberFormat({u'.', u' '}); }
+
 std::string FormatSizeDigits(std::int64_t Value) {
-  win::SetNumberFormat({u'.', u' '});
+  UsePluginNumberFormat();
   // The magnitude as unsigned, so that the smallest value has one too.
   std::uint64_t magnitude = Value < 0 ? 0 - static_cast<std::uint64_t>(Value) : static_cast<std::uint64_t>(Value);
   const std::string digits = std::to_string(magnitude);
@@ -185,12 +220,7 @@ void DrawStatusGridCell(vcl::TStringGrid& Grid, int ACol, int ARow, QRect Rect,
   } else {
     switch (ColumnAlignment(AlignWord, ACol)) {
       case caRight: alignRight = true; break;
-      case caPath: {
-        const int columnWidth = Grid.ColWidth(ACol);
-        text = ShortenPathToWidth(text, metrics, columnWidth);
-        text = FitTextToWidth(Grid.font(), text, columnWidth - kPathGap);
-        break;
-      }
+      case caPath: text = FittedPath(text, Grid.font(), Grid.ColWidth(ACol)); break;
       case caLeft:
       case caLeftToo: break;
     }

@@ -90,6 +90,17 @@ void DropLeadingFolder(std::string& Folder);
 std::string FitTextToWidth(const std::string& Text, const TTextWidth& Width, int MaxWidth);
 std::string FitTextToWidth(const QFont& Font, const std::string& Text, int MaxWidth);
 
+// A path cell's text for its column: leading folders replaced by "..." as
+// far as needed, then the name cut with ".." only when it alone is too
+// wide, both to the column's width less the text's margins.
+std::string FitPathToColumn(const std::string& Path, const TTextWidth& Width, int ColumnWidth);
+// The same in a font, kept for each text, font and width once worked out.
+const std::string& FittedPath(const std::string& Path, const QFont& Font, int ColumnWidth);
+
+// The plug-in's own number format, "." and a blank, for every conversion of
+// a number to text in the process from now on.
+void UsePluginNumberFormat();
+
 // The number in groups of three digits separated by blanks.  Sets the
-// plug-in's number format to "." and a blank for the rest of its life.
+// plug-in's number format for the rest of its life.
 std::string FormatSizeDigits(std::int64_t Value);

@@ -18,6 +18,10 @@ constexpr const char* kExcelMasks = "*.xls;*.xlsx";
 // spinning for nothing.
 constexpr auto kPollInterval = std::chrono::milliseconds(1);
 
+// The shortest time between two progress reports that reach the window:
+// about a screen's frame.  The engine reports after every table row.
+constexpr auto kProgressInterval = std::chrono::milliseconds(20);
+
 // The engine goes before the thread's automation initialisation does, on
 // every way out of Execute.
 class TEngineRelease {
@@ -98,8 +102,10 @@ void TReplacer::RunFiles() {
     if (!WaitForFile()) continue;
     FFileReady = false;
     if (!IsFolder(FFileAttr)) {
+      FShownProgress = -1;
       ProcessReadyFile();
       FillHostResult();
+      ShowPendingProgress();
       Synchronize([this] { ReportFileResult(); });
       Synchronize([this] { ReportFileDone(); });
     }
@@ -167,7 +173,29 @@ void TReplacer::ReportProgress() {
   if (OnProgress) OnProgress(*this, FProgress);
 }
 
+// Each report costs the worker a wait for the main thread: a percent the
+// window shows already is not reported again, and one that comes sooner
+// than a frame after the last is kept until the next report or the result.
 void TReplacer::EngineProgress(TMSExcelFennick& /*Sender*/, std::int32_t Percent) {
   FProgress = Percent;
+  if (Percent == FShownProgress) {
+    FProgressPending = false;
+    return;
+  }
+  if (std::chrono::steady_clock::now() - FLastProgressShown < kProgressInterval) {
+    FProgressPending = true;
+    return;
+  }
+  ShowProgress();
+}
+
+void TReplacer::ShowProgress() {
   Synchronize([this] { ReportProgress(); });
+  FShownProgress = FProgress;
+  FProgressPending = false;
+  FLastProgressShown = std::chrono::steady_clock::now();
+}
+
+void TReplacer::ShowPendingProgress() {
+  if (FProgressPending) ShowProgress();
 }

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -91,6 +92,13 @@ class TReplacer : public vcl::TThread {
   void ReportFileDone();
   void ReportProgress();
   void EngineProgress(TMSExcelFennick& Sender, std::int32_t Percent);
+  void ShowProgress();
+  void ShowPendingProgress();
 
   TPartFilterList FMasks;
+  // Progress reports faster than a screen shows them wait for the next one
+  // or for the file's result; the newest percent is never dropped.
+  std::int32_t FShownProgress = -1;  // -1: none shown for this file yet
+  bool FProgressPending = false;
+  std::chrono::steady_clock::time_point FLastProgressShown{};
 };

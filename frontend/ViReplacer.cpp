@@ -244,8 +244,10 @@ TViewReplacer::TViewReplacer(QWidget* Owner)
   pnlFilesComment->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
 
   // A Linux file dialog matches patterns to the letter, so ".xlsx" tables
-  // are named beside ".xls" ones.
-  dlgOpen.Filter = QStringLiteral("Excel file with table (*.xls)|*.xls;*.xlsx");
+  // are named beside ".xls" ones; text tables, which the run and the
+  // editor read too, have a filter of their own.
+  dlgOpen.Filter = QStringLiteral("Excel file with table (*.xls;*.xlsx)|*.xls;*.xlsx|"
+                                  "Text file with table (*.txt)|*.txt");
 
   SetUpGrids();
   SetUpPictures();
@@ -419,8 +421,14 @@ void TViewReplacer::CollectSearchFlags() {
   SearchControlWord = CollectSearchWord(SearchControlWord, controls);
 }
 
+// A worker held after its run has ended is no run: the user may start
+// again with a mended table.
+bool TViewReplacer::RunGoesOn() const {
+  return FReplacer && FReplacer->FState == rsRunning && !FReplacer->Finished();
+}
+
 void TViewReplacer::UpdateButtons() {
-  const bool enabled = StartAndEditEnabled(ToBytes(edTranslationTable->text()), FReplacer != nullptr);
+  const bool enabled = StartAndEditEnabled(ToBytes(edTranslationTable->text()), RunGoesOn());
   btnStart->setEnabled(enabled);
   btnEdit->setEnabled(enabled);
 }
@@ -464,6 +472,10 @@ void TViewReplacer::btnStartClick() {
   worker.FTableFile = ToBytes(edTranslationTable->text());
   worker.FSearchFlags = word;
   SetStatusLine(Translator().GetText(222));
+  // Numbers in cells become text with these settings on the worker's
+  // thread: they are the run's from its first file on, not only after the
+  // first size was written.
+  UsePluginNumberFormat();
   worker.Resume();
 }
 
@@ -499,7 +511,7 @@ void TViewReplacer::PlayEndSound() {
 
 void TViewReplacer::FormCloseQuery(bool& CanClose) {
   CanClose = true;
-  if (!FReplacer || FReplacer->FState != rsRunning || FReplacer->Finished()) return;
+  if (!RunGoesOn()) return;
   CanClose = false;
   TReplacer& worker = *FReplacer;
   worker.FPaused = true;
@@ -595,6 +607,14 @@ bool TViewReplacer::FormKeyDown(int Key) {
   }
   if (Key == Qt::Key_F1) {
     btnHelp->click();
+    return true;
+  }
+  // As on the desktop, Enter presses the button that has the focus; the
+  // window has no default button, so Enter elsewhere does nothing.
+  if (Key == Qt::Key_Return || Key == Qt::Key_Enter) {
+    auto* button = qobject_cast<QPushButton*>(focusWidget());
+    if (button == nullptr || !button->isEnabled()) return false;
+    button->click();
     return true;
   }
   return false;
@@ -735,8 +755,8 @@ void TViewReplacer::ReplacerFileResult(TReplacer& /*Sender*/, std::int32_t Resul
   const bool sized = ResultCode == rcSuccess || ResultCode == rcUnchanged ||
                      ResultCode == rcNotSupported || ResultCode == rcProtected;
   if (sized) {
-    FTotalSizeBefore += SizeBefore;
-    FTotalSizeAfter += SizeAfter;
+    FTotalSizeBefore += CountedSize(SizeBefore);
+    FTotalSizeAfter += CountedSize(SizeAfter);
     sgInfo->SetCell(1, row, FormatSizeDigits(SizeBefore));
     sgInfo->SetCell(2, row, FormatSizeDigits(SizeAfter));
     sgInfo->SetCell(3, row, FormatSizeDigits(SizeAfter - SizeBefore));
@@ -754,8 +774,8 @@ void TViewReplacer::UpdateStatistics(std::int32_t ResultCode, std::int64_t SizeB
     ++FFilesFailed;
   } else if (ResultCode == rcSuccess) {
     ++FFilesSuccessful;
-    FSuccessSizeBefore += SizeBefore;
-    FSuccessSizeAfter += SizeAfter;
+    FSuccessSizeBefore += CountedSize(SizeBefore);
+    FSuccessSizeAfter += CountedSize(SizeAfter);
   } else {
     ++FFilesUnchanged;
   }

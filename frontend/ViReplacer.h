@@ -143,6 +143,7 @@ class TViewReplacer : public QDialog {
   void SetStatusLine(const std::string& Text);
   void PlayEndSound();
   void StopWorker();
+  bool RunGoesOn() const;
   int LastRow() const;
 
   std::unique_ptr<Ui::TViewReplacer> ui;

@@ -52,9 +52,11 @@ TSearchControls SearchControlsFromWord(std::int32_t Word) {
   return controls;
 }
 
-bool StartAndEditEnabled(const std::string& TablePath, bool HoldsWorker) {
-  return !TablePath.empty() && !HoldsWorker;
+bool StartAndEditEnabled(const std::string& TablePath, bool RunGoesOn) {
+  return !TablePath.empty() && !RunGoesOn;
 }
+
+std::int64_t CountedSize(std::int64_t Size) { return Size < 0 ? 0 : Size; }
 
 std::int32_t EndOfRunTextId(TReplacerState State) {
   switch (State) {

@@ -29,8 +29,12 @@ std::int32_t CollectSearchWord(std::int32_t Word, const TSearchControls& Control
 // The controls as a word sets them: both search bits at once mean values.
 TSearchControls SearchControlsFromWord(std::int32_t Word);
 
-// Start and Edit: a table path, and no worker held from an earlier run.
-bool StartAndEditEnabled(const std::string& TablePath, bool HoldsWorker);
+// Start and Edit: a table path, and no run going on.
+bool StartAndEditEnabled(const std::string& TablePath, bool RunGoesOn);
+
+// A size as the totals count it: one that could not be read (-1) adds
+// nothing, though its row shows it.
+std::int64_t CountedSize(std::int64_t Size);
 
 // The status line's text id at a run's end.
 std::int32_t EndOfRunTextId(TReplacerState State);

@@ -2,6 +2,7 @@
 
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
 
@@ -185,9 +186,14 @@ void TStringGrid::UpdateScrollBars() {
   topRow_ = fixedRows_ + verticalScrollBar()->value();
 }
 
-void TStringGrid::paintEvent(QPaintEvent* /*event*/) {
+// Only the cells under the event's rectangle are drawn: a cell that changes
+// asks for its own rectangle, and drawing every visible cell for it would
+// cost the whole grid's text layout on each change.
+void TStringGrid::paintEvent(QPaintEvent* event) {
+  const QRect dirty = event->rect();
   QPainter painter(viewport());
-  painter.fillRect(viewport()->rect(), palette().color(QPalette::Base));
+  painter.setClipRect(dirty);
+  painter.fillRect(dirty, palette().color(QPalette::Base));
   canvas_ = &painter;
   const QColor line = palette().color(QPalette::Mid);
   // Scrolling cells first, so that the fixed ones cover them at the edges.
@@ -200,7 +206,8 @@ void TStringGrid::paintEvent(QPaintEvent* /*event*/) {
         const bool fixed = r < fixedRows_ || c < fixedCols_;
         if (fixed != (pass == 1)) continue;
         const QRect rect = CellRect(c, r);
-        if (rect.isEmpty()) continue;
+        // With its lines, which belong to the cell's right and bottom.
+        if (rect.isEmpty() || !rect.adjusted(0, 0, GridLineWidth(), GridLineWidth()).intersects(dirty)) continue;
         TGridDrawState state = fixed ? TGridDrawState{gdFixed} : TGridDrawState{0};
         if (!fixed && r == row_) state |= gdSelected;
         if (!fixed && r == row_ && hasFocus()) state |= gdFocused;

@@ -2,8 +2,10 @@
 // markers and colours as tables of cases, and cells painted on a real grid.
 #include <QApplication>
 #include <QImage>
+#include <QTest>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -90,6 +92,45 @@ INSTANTIATE_TEST_SUITE_P(Cases, FitTextTest,
                          ::testing::Values(FitCase{"book.xlsx", 9, "book.xlsx"}, FitCase{"book.xlsx", 4, "book.."},
                                            FitCase{"book", 0, ".."}, FitCase{"", 0, ""},
                                            FitCase{"äöü", 2, "äö.."}));
+
+// Each beginning of a text measured: halving needs a few, not one a character.
+TEST(FitText, MeasuresAFewBeginningsOfALongText) {
+  const std::string text(1000, 'x');
+  int measured = 0;
+  const TTextWidth counting = [&](std::string_view part) {
+    ++measured;
+    return CountWidth(part);
+  };
+  EXPECT_EQ(FitTextToWidth(text, counting, 600), std::string(600, 'x') + "..");
+  EXPECT_LE(measured, 12);
+}
+
+struct PathCellCase {
+  const char* What;
+  const char* Path;
+  int ColumnWidth;  // the text has the column less 11 pixels
+  const char* Shown;
+};
+
+class PathCellTest : public ::testing::TestWithParam<PathCellCase> {};
+
+TEST_P(PathCellTest, FoldersGoFirstAndTheNameIsCutOnlyWhenItAloneIsTooWide) {
+  const PathCellCase& c = GetParam();
+  EXPECT_EQ(FitPathToColumn(c.Path, CountWidth, c.ColumnWidth), c.Shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PathCellTest,
+    ::testing::Values(
+        PathCellCase{"fits whole", "/data/three.xlsx", 27, "/data/three.xlsx"},
+        PathCellCase{"fits the column but not its text room", "/data/three.xlsx", 26, "/.../three.xlsx"},
+        PathCellCase{"first of two folders goes", "/home/ann/three.xlsx", 30, "/.../ann/three.xlsx"},
+        PathCellCase{"marker before the bare name", "/home/ann/three.xlsx", 25, ".../three.xlsx"},
+        PathCellCase{"bare name that fits keeps its extension", "/home/ann/three.xlsx", 21, "three.xlsx"},
+        PathCellCase{"name alone too wide is cut", "/home/ann/three.xlsx", 20, "three.xls.."},
+        PathCellCase{"column narrower than its margins", "/a/b.x", 5, ".."},
+        PathCellCase{"name without a folder", "three.xlsx", 16, "three.."}),
+    [](const auto& param) { return TestCaseName(param.param.What); });
 
 struct SizeCase {
   std::int64_t Value;
@@ -205,6 +246,27 @@ class PaintedGridTest : public ::testing::Test {
   QApplication app_{argc, argv};
   vcl::TStringGrid grid_;
 };
+
+// A changed cell asks for its own rectangle, and only it is drawn.
+TEST_F(PaintedGridTest, AChangedCellRepaintsThatCellAlone) {
+  std::vector<std::pair<int, int>> drawn;
+  grid_.OnDrawCell = [&](vcl::TStringGrid& grid, int col, int row, const QRect& rect, vcl::TGridDrawState state) {
+    drawn.emplace_back(col, row);
+    DrawStatusGridCell(grid, col, row, rect, state, 0x1 << 2);
+  };
+  grid_.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid_));
+  QCoreApplication::processEvents();
+  drawn.clear();
+  grid_.SetCell(1, 2, std::string("successful") + kGreenMarker);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(drawn, (std::vector<std::pair<int, int>>{{1, 2}}));
+  EXPECT_GT(PixelsOf(1, 2, QColor(0, 200, 0)), 0);
+
+  drawn.clear();
+  grid_.viewport()->repaint();
+  EXPECT_EQ(drawn.size(), 8U);  // a whole repaint draws every cell that shows
+}
 
 TEST_F(PaintedGridTest, MarkersColourOrdinaryCellsButNotTheCurrentRow) {
   grid_.SetCell(0, 1, std::string("successful") + kGreenMarker);

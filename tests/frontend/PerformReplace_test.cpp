@@ -2,6 +2,7 @@
 // through the real message layer, over real workbooks.
 #include <QCoreApplication>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -95,6 +96,29 @@ TEST_F(WorkerTest, WholeRunReportsEachFileToTheWindowThenToTheHost) {
   EXPECT_EQ(window.Progress(), (std::vector<std::int32_t>{100, 100}));
   EXPECT_EQ(worker_.FEngine, nullptr);
   EXPECT_EQ(worker_.Priority(), vcl::TThreadPriority::tpNormal);
+}
+
+// A report costs the worker a wait for the window: the same percent goes
+// once, and the newest one reaches the window before the file's result.
+TEST_F(WorkerTest, ProgressComesInOrderOncePerPercentAndEndsAtTheFullRun) {
+  std::string table;
+  for (int row = 1; row <= 400; ++row) table += "word" + std::to_string(row) + "\tnew" + std::to_string(row) + "\r\n";
+  fixtures::WriteBytes(folder_ / "table.txt", table);
+  worker_.FTableFile = folder_ / "table.txt";
+  File("doc_words.xlsx", "a.xlsx");
+  FakeHost host(log_, {Entry("a.xlsx")});
+  FakePluginWindow window(log_, worker_, host.Handle());
+  std::size_t reportsBeforeResult = 0;
+  window.OnEachProgress([&](std::int32_t) { reportsBeforeResult = host.Results().size(); });
+  ASSERT_TRUE(window.Run());
+  ASSERT_EQ(host.Results().size(), 1U);
+  const std::vector<std::int32_t>& progress = window.Progress();
+  ASSERT_FALSE(progress.empty());
+  EXPECT_EQ(progress.back(), 100);
+  EXPECT_LE(progress.size(), 100U);
+  EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
+  EXPECT_EQ(std::adjacent_find(progress.begin(), progress.end()), progress.end());
+  EXPECT_EQ(reportsBeforeResult, 0U);
 }
 
 TEST_F(WorkerTest, TableThatCannotBeOpenedEndsTheRunBeforeAnyRequest) {

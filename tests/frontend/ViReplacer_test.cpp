@@ -12,7 +12,10 @@
 #include <QTest>
 #include <QTimer>
 
+#include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -28,6 +31,7 @@
 #include "WindowTestSupport.h"
 #include "automation/ServerRegistration.h"
 #include "rplOptions.h"
+#include "system/NumberFormat.h"
 #include "tables.h"
 #include "translator.h"
 #include "vcl/TIniFile.h"
@@ -259,7 +263,9 @@ TEST_F(MainWindowTest, CompletedRunFillsTheGridsAndTheTotals) {
                                                   "protected from changes" + kRed}));
   EXPECT_EQ(window_.sgInfo->Row(), 5);
 
-  const std::int64_t untouched = size("same.xlsx") + 8 - 1;
+  // The held file's sizes could not be read: its row shows -1, the totals
+  // leave it out.
+  const std::int64_t untouched = size("same.xlsx") + 8;
   EXPECT_EQ(StatusRow(1), (std::vector<std::string>{"All files", "5", digits(before + untouched),
                                                     digits(after + untouched), digits(after - before)}));
   EXPECT_EQ(StatusRow(2), (std::vector<std::string>{"All unchanged", "3", digits(untouched), digits(untouched), "0"}));
@@ -330,9 +336,139 @@ TEST_F(MainWindowTest, FailedTableCheckNotifiesTheHostThenOpensTheEditorThenSoun
   ASSERT_TRUE(RunEnded());
   EXPECT_EQ(log_, (Log{"host: notice 4", "editor mode 2 kind 64 cell 2,1", "sound "}));
 
-  // A change of the path finds the finished worker held: no Start, no Edit.
+  // A change of the path finds only a finished worker: Start and Edit stay.
   QTest::keyClick(window_.edTranslationTable, Qt::Key_X);
+  EXPECT_EQ(RunButtons(), (std::vector<bool>{true, true, true}));
+}
+
+TEST_F(MainWindowTest, AfterAFailedTableCheckAMendedTableRunsFromBrowse) {
+  const std::string changed = Copy("doc_words.xlsx", "a.xlsx");
+  FakeHost& host = Host({Entry("a.xlsx")});
+  Open();
+  SetTable(Fixture("table_mixed_color.xlsx"));
+  QTest::mouseClick(window_.btnStart, Qt::LeftButton);
+  ASSERT_TRUE(RunEnded());
+  ASSERT_EQ(host.Requests(), 0);
+
+  window_.edTranslationTable->clear();
   EXPECT_EQ(RunButtons(), (std::vector<bool>{false, true, false}));
+  TOpenDialog::SetExecutor([&](TOpenDialog& dialog) {
+    dialog.FileName = QString::fromStdString(Fixture("table_basic.xlsx"));
+    return true;
+  });
+  QTest::mouseClick(window_.btnLoad, Qt::LeftButton);
+  TOpenDialog::SetExecutor({});
+  EXPECT_EQ(RunButtons(), (std::vector<bool>{true, true, true}));
+
+  QTest::mouseClick(window_.btnStart, Qt::LeftButton);
+  ASSERT_TRUE(RunEnded());
+  EXPECT_EQ(Status(), "Operation completed!");
+  EXPECT_EQ(InfoRow(1)[0], changed);
+  EXPECT_EQ(InfoRow(1)[5], "successful" + kGreen);
+  ASSERT_EQ(host.Results().size(), 1U);
+  EXPECT_EQ(host.Results()[0].Flags, 0x52U);
+}
+
+// A desktop whose numbers have a decimal comma: the run converts the same
+// number the same way in every file, before its first size is written as
+// well as after.
+TEST_F(MainWindowTest, DecimalCommaDesktopTreatsEveryFileOfARunAlike) {
+  const std::string script =
+      "import sys, openpyxl\n"
+      "book = openpyxl.Workbook(); book.active['A1'] = 1.5; book.save(sys.argv[1] + '/number.xlsx')\n"
+      "table = openpyxl.Workbook(); sheet = table.active\n"
+      "sheet['A1'] = '1,5'; sheet['B1'] = 'comma'; sheet['A2'] = '1.5'; sheet['B2'] = 'point'\n"
+      "table.save(sys.argv[1] + '/numbers-table.xlsx')\n";
+  fixtures::WriteBytes(folder_ / "make.py", script);
+  ASSERT_EQ(std::system(("/usr/bin/python3 '" + (folder_ / "make.py") + "' '" + folder_.Path() + "'").c_str()), 0);
+  std::vector<HostFile> files;
+  for (const char* name : {"one.xlsx", "two.xlsx", "three.xlsx"}) {
+    std::filesystem::copy_file(folder_ / "number.xlsx", folder_ / name);
+    files.push_back(Entry(name));
+  }
+  FakeHost& host = Host(files);
+  // As the library finds them on such a desktop when it is loaded.
+  win::SetNumberFormat({u',', u'.'});
+  Open();
+  SetTable(folder_ / "numbers-table.xlsx");
+  QTest::mouseClick(window_.btnStart, Qt::LeftButton);
+  ASSERT_TRUE(RunEnded());
+  ASSERT_EQ(host.Results().size(), 3U);
+
+  std::vector<std::string> cells;
+  for (const char* name : {"one.xlsx", "two.xlsx", "three.xlsx"}) {
+    cells.push_back(engine_testing::Fact(fixtures::OpenpyxlFacts(folder_ / name), "cell Sheet!A1 "));
+  }
+  EXPECT_EQ(cells[0], "s 'point'");
+  EXPECT_EQ(cells[1], cells[0]);
+  EXPECT_EQ(cells[2], cells[0]);
+  for (int row = 1; row <= 3; ++row) EXPECT_EQ(InfoRow(row)[5], "successful" + kGreen) << row;
+  // The grid's own sizes keep their blanks.
+  EXPECT_EQ(FormatSizeDigits(1234), "1 234");
+}
+
+// Enter presses the button that has the focus, as on the desktop.
+TEST_F(MainWindowTest, EnterPressesTheFocusedButton) {
+  Open();
+  SetTable(folder_ / "missing.xlsx");
+  std::vector<std::string> seen;
+  TOpenDialog::SetExecutor([&](TOpenDialog&) {
+    seen.push_back("browse");
+    return false;
+  });
+  struct EnterCase {
+    QPushButton* Button;
+    std::function<bool()> Pressed;
+  };
+  const std::string help = [] {
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    return self.substr(0, self.rfind('/')) + "/Fennick_Excel.chm";
+  }();
+  const bool madeHelp = !std::filesystem::exists(help);
+  if (madeHelp) fixtures::WriteBytes(help, "help");
+  QTimer escapeOptions;
+  bool optionsShown = false;
+  QObject::connect(&escapeOptions, &QTimer::timeout, [&] {
+    QWidget* dialog = QApplication::activeModalWidget();
+    if (dialog == nullptr || dialog->objectName() != "frmOptions") return;
+    optionsShown = true;
+    QTest::keyClick(dialog, Qt::Key_Escape);
+  });
+  escapeOptions.start(0);
+  std::unique_ptr<MessageBoxAnswer> missing;
+  const std::vector<EnterCase> cases = {
+      {window_.btnLoad, [&] { return seen == std::vector<std::string>{"browse"}; }},
+      {window_.btnNew, [&] { return log_ == Log{"editor mode 0 kind 0"}; }},
+      {window_.btnEdit, [&] { return log_ == Log{"editor mode 0 kind 0", "editor mode 1 kind 0"}; }},
+      {window_.btnOptions, [&] { return optionsShown; }},
+      {window_.btnHelp, [&] { return RunEventsUntil([&] { return fixtures::ReadBytes(folder_ / "record") == help + "\n"; }); }},
+      {window_.btnStart, [&] { return missing->Answered() && missing->Text() == "Translation table does not exist!"; }},
+      {window_.btnCancel, [&] { return !window_.isVisible(); }},
+  };
+  for (const EnterCase& c : cases) {
+    missing = std::make_unique<MessageBoxAnswer>(QMessageBox::Ok);
+    c.Button->setFocus();
+    ASSERT_EQ(window_.focusWidget(), c.Button);
+    QTest::keyClick(c.Button, Qt::Key_Return);
+    EXPECT_TRUE(c.Pressed()) << Utf8(c.Button->objectName());
+  }
+  TOpenDialog::SetExecutor({});
+  if (madeHelp) std::filesystem::remove(help);
+}
+
+TEST_F(MainWindowTest, EnterOutsideAButtonPressesNothing) {
+  Open();
+  SetTable(folder_ / "missing.xlsx");
+  MessageBoxAnswer missing(QMessageBox::Ok);
+  window_.edTranslationTable->setFocus();
+  QTest::keyClick(window_.edTranslationTable, Qt::Key_Return);
+  window_.chkWholeWord->setFocus();
+  QTest::keyClick(window_.chkWholeWord, Qt::Key_Enter);
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(missing.Answered());
+  EXPECT_TRUE(window_.isVisible());
+  EXPECT_FALSE(window_.chkWholeWord->isChecked());
+  EXPECT_TRUE(log_.empty());
 }
 
 TEST_F(MainWindowTest, CloseQuestionDuringARunNoAndCancelGoOnYesAborts) {
@@ -485,7 +621,9 @@ TEST_F(MainWindowTest, BrowsePicksTheTableInTheFolderOfTheLastOne) {
   QTest::mouseClick(window_.btnLoad, Qt::LeftButton);
   TOpenDialog::SetExecutor({});
   EXPECT_EQ(folder, folder_ / "tables");
-  EXPECT_EQ(filter, "Excel file with table (*.xls)|*.xls;*.xlsx");
+  EXPECT_EQ(filter, "Excel file with table (*.xls;*.xlsx)|*.xls;*.xlsx|Text file with table (*.txt)|*.txt");
+  EXPECT_EQ(Utf8(QtNameFilters(QString::fromStdString(filter))),
+            "Excel file with table (*.xls *.xlsx);;Text file with table (*.txt)");
   EXPECT_EQ(Utf8(window_.edTranslationTable->text()), table);
   EXPECT_TRUE(window_.btnStart->isEnabled());
 }
