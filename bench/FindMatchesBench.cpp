@@ -84,8 +84,27 @@ void BM_FindMatchesWholeWord(benchmark::State& state) {
   RunFindMatches(state, u"report", sfWholeWord);
 }
 
+// A table row's find text of 30 001 characters over a cell of 32 766 alike
+// characters: the linear way for fixed texts beside the stepwise state
+// machine, which keeps a candidate for every start.
+template <auto Find>
+void RunLongRow(benchmark::State& state) {
+  const std::u16string cell(32766, u'a');
+  const std::u16string pattern = std::u16string(30000, u'a') + u"b";
+  TMatchList matches;
+  for (auto _ : state) {
+    matches.clear();
+    Find(cell, pattern, 0, matches);
+    benchmark::DoNotOptimize(matches.data());
+  }
+}
+void BM_LongRowFixedText(benchmark::State& state) { RunLongRow<FindMatches>(state); }
+void BM_LongRowStepwise(benchmark::State& state) { RunLongRow<FindMatchesStepwise>(state); }
+
 }  // namespace
 
+BENCHMARK(BM_LongRowFixedText)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LongRowStepwise)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_FindLoopFloor);
 BENCHMARK(BM_FindMatchesLiteral);
 BENCHMARK(BM_FindMatchesLiteralIgnoreCase);

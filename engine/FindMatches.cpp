@@ -1,8 +1,11 @@
 #include "FindMatches.h"
 
+#include <algorithm>
 #include <limits>
 #include <stdexcept>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "system/TextCodec.h"
@@ -24,6 +27,14 @@ std::int32_t CheckedLength(std::u16string_view text) {
     throw std::length_error("FindMatches: text too long for 32-bit positions");
   }
   return static_cast<std::int32_t>(text.size());
+}
+
+// The pattern mapped to upper and to lower case, each character on its own;
+// both stay the pattern itself when the case counts.
+void CaseCopies(std::uint32_t flags, std::u16string& upper, std::u16string& lower) {
+  if ((flags & sfCaseSensitive) != 0) return;
+  for (char16_t& ch : upper) ch = win::CharUpper(ch);
+  for (char16_t& ch : lower) ch = win::CharLower(ch);
 }
 
 // One pending candidate: the next pattern position to match and the text
@@ -91,10 +102,7 @@ TMatcher::TMatcher(std::u16string_view text, std::u16string_view pattern, std::u
       m_(CheckedLength(pattern)),
       wholeWord_((flags & sfWholeWord) != 0),
       wholeCell_((flags & sfWholeCell) != 0) {
-  if ((flags & sfCaseSensitive) == 0) {
-    for (char16_t& ch : upperPattern_) ch = win::CharUpper(ch);
-    for (char16_t& ch : lowerPattern_) ch = win::CharLower(ch);
-  }
+  CaseCopies(flags, upperPattern_, lowerPattern_);
   MakeEscapeMarks();
   trailingStar_ = m_ > 0 && IsUnescapedStar(m_);
   PrepareSkip();
@@ -225,6 +233,107 @@ void TMatcher::Record(const TMatchState& winner, std::int32_t i, TMatchList& mat
   matches.push_back(TMatchPos{winner.Start, i});
 }
 
+// A find text without "*", "?" or a final "~" is a fixed run of characters;
+// the state machine then amounts to: the leftmost place where the run
+// matches (and, for whole words, stands between boundaries), the search
+// going on after it.  That is found here in time linear in the text, where
+// the state machine would keep a candidate for every start inside a long
+// run of alike characters.
+//
+// A pattern character matches a text character that equals its upper- or
+// lower-case form.  When these pairs are, pattern position by position,
+// either the same pair or without a common character (always so, unless a
+// find text mixes characters such as "k" and the Kelvin sign), each text
+// character belongs to at most one pair, and matching becomes comparing
+// pair numbers: a plain string search (Knuth-Morris-Pratt) over them.
+class TLiteralMatcher {
+ public:
+  // False when the pattern is no fixed run or its pairs overlap.
+  bool Prepare(std::u16string_view upper, std::u16string_view lower);
+  void Run(std::u16string_view text, bool wholeWord, bool wholeCell, TMatchList& matches) const;
+
+ private:
+  static constexpr std::int32_t kNoPair = -1;
+  bool AddPair(char16_t upper, char16_t lower);
+  std::int32_t PairOf(char16_t ch) const {
+    const auto found = pairOf_.find(ch);
+    return found == pairOf_.end() ? kNoPair : found->second;
+  }
+  void MakeFailureTable();
+
+  std::vector<std::int32_t> pattern_;  // the pair number of each literal character
+  std::vector<std::pair<char16_t, char16_t>> pairs_;
+  std::unordered_map<char16_t, std::int32_t> pairOf_;
+  std::vector<std::size_t> failure_;
+};
+
+bool TLiteralMatcher::Prepare(std::u16string_view upper, std::u16string_view lower) {
+  for (std::size_t k = 0; k < upper.size(); ++k) {
+    if (upper[k] == u'*' || upper[k] == u'?') return false;
+    if (upper[k] == u'~') {
+      if (k + 1 == upper.size()) return false;  // a final "~" matches any character
+      ++k;
+    }
+    if (!AddPair(upper[k], lower[k])) return false;
+  }
+  MakeFailureTable();
+  return true;
+}
+
+bool TLiteralMatcher::AddPair(char16_t upper, char16_t lower) {
+  const std::pair<char16_t, char16_t> pair = std::minmax(upper, lower);
+  const std::int32_t a = PairOf(pair.first);
+  const std::int32_t b = PairOf(pair.second);
+  if (a == kNoPair && b == kNoPair) {
+    const auto number = static_cast<std::int32_t>(pairs_.size());
+    pairs_.push_back(pair);
+    pairOf_.emplace(pair.first, number);
+    pairOf_.emplace(pair.second, number);
+    pattern_.push_back(number);
+    return true;
+  }
+  if (a != b || pairs_[static_cast<std::size_t>(a)] != pair) return false;
+  pattern_.push_back(a);
+  return true;
+}
+
+void TLiteralMatcher::MakeFailureTable() {
+  failure_.assign(pattern_.size(), 0);
+  std::size_t k = 0;
+  for (std::size_t q = 1; q < pattern_.size(); ++q) {
+    while (k > 0 && pattern_[k] != pattern_[q]) k = failure_[k - 1];
+    if (pattern_[k] == pattern_[q]) ++k;
+    failure_[q] = k;
+  }
+}
+
+void TLiteralMatcher::Run(std::u16string_view text, bool wholeWord, bool wholeCell,
+                          TMatchList& matches) const {
+  const std::size_t m = pattern_.size();
+  const auto n = static_cast<std::int32_t>(text.size());
+  std::int32_t searchFrom = 1;  // matches never overlap
+  std::size_t q = 0;            // characters of the pattern matched so far
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const std::int32_t pair = PairOf(text[i]);
+    while (q > 0 && pattern_[q] != pair) q = failure_[q - 1];
+    if (pattern_[q] == pair) ++q;
+    if (q < m) continue;
+    const auto end = static_cast<std::int32_t>(i) + 1;
+    const std::int32_t start = end - static_cast<std::int32_t>(m) + 1;
+    q = failure_[q - 1];
+    if (start < searchFrom) continue;
+    if (wholeWord && (!IsWordBoundary(text, start - 1) || !IsWordBoundary(text, end + 1))) continue;
+    if (!wholeCell || (start == 1 && end == n)) matches.push_back(TMatchPos{start, end});
+    searchFrom = end + 1;
+  }
+}
+
+void RunStateMachine(std::u16string_view text, std::u16string_view pattern, std::uint32_t flags,
+                     TMatchList& matches) {
+  TMatcher matcher(text, pattern, flags);
+  matcher.Run(matches);
+}
+
 }  // namespace
 
 bool IsWordBoundary(std::u16string_view Text, std::int32_t Pos) {
@@ -235,6 +344,21 @@ bool IsWordBoundary(std::u16string_view Text, std::int32_t Pos) {
 void FindMatches(std::u16string_view Text, std::u16string_view Pattern, std::uint32_t Flags,
                  TMatchList& Matches) {
   if (Pattern.empty() || Text.empty()) return;
-  TMatcher matcher(Text, Pattern, Flags);
-  matcher.Run(Matches);
+  CheckedLength(Text);
+  CheckedLength(Pattern);
+  std::u16string upper(Pattern);
+  std::u16string lower(Pattern);
+  CaseCopies(Flags, upper, lower);
+  TLiteralMatcher literal;
+  if (literal.Prepare(upper, lower)) {
+    literal.Run(Text, (Flags & sfWholeWord) != 0, (Flags & sfWholeCell) != 0, Matches);
+  } else {
+    RunStateMachine(Text, Pattern, Flags, Matches);
+  }
+}
+
+void FindMatchesStepwise(std::u16string_view Text, std::u16string_view Pattern, std::uint32_t Flags,
+                         TMatchList& Matches) {
+  if (Pattern.empty() || Text.empty()) return;
+  RunStateMachine(Text, Pattern, Flags, Matches);
 }

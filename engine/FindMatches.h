@@ -29,3 +29,10 @@ bool IsWordBoundary(std::u16string_view Text, std::int32_t Pos);
 // pattern too long for 32-bit positions raises std::length_error.
 void FindMatches(std::u16string_view Text, std::u16string_view Pattern, std::uint32_t Flags,
                  TMatchList& Matches);
+
+// The same matches, always found by stepping the pattern's state machine
+// through the text one character at a time.  FindMatches takes a faster,
+// linear way for a find text without wildcards; this is the reference it is
+// checked against.
+void FindMatchesStepwise(std::u16string_view Text, std::u16string_view Pattern, std::uint32_t Flags,
+                         TMatchList& Matches);

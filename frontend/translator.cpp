@@ -10,6 +10,9 @@
 namespace {
 
 constexpr std::int32_t kGrowthReserve = 6000;
+// A real language file holds a few kilobytes; anything near this size is
+// no language file, and the English defaults are better than its texts.
+constexpr win::DWORD kMaxLanguageFileSize = 16u << 20;
 constexpr std::int32_t kNoText = 0;
 
 // A digit of an id.  Ids of ten or more digits would overflow: they stick
@@ -37,8 +40,9 @@ void ExpandLineBreaks(std::string& text) {
   }
 }
 
-// The whole file, or false when it cannot be opened, buffered or read in
-// full.  Others may read and write the file meanwhile.
+// The whole file, or false when it cannot be opened (also when it is no
+// regular file), is larger than a language file can be, or cannot be
+// buffered or read in full.  Others may read and write the file meanwhile.
 bool ReadWholeFile(const std::string& fileName, std::vector<char>& buffer) {
   win::FileHandle file = win::CreateFile(fileName, win::GENERIC_READ,
                                          win::FILE_SHARE_READ | win::FILE_SHARE_WRITE,
@@ -47,7 +51,8 @@ bool ReadWholeFile(const std::string& fileName, std::vector<char>& buffer) {
   win::DWORD high = 0;
   const win::DWORD size = win::GetFileSize(file, &high);
   // One read takes at most 32 bits of size; a larger file cannot be buffered.
-  if (high != 0 || (size == win::INVALID_FILE_SIZE && win::GetLastError() != win::ERROR_SUCCESS)) {
+  if (high != 0 || (size == win::INVALID_FILE_SIZE && win::GetLastError() != win::ERROR_SUCCESS) ||
+      size > kMaxLanguageFileSize) {
     return false;
   }
   try {

@@ -34,7 +34,9 @@ class TClassTranslator {
   void SetText(std::int32_t index, const char* text);
 
   // Reads a language file into the language bank.  True when the file was
-  // opened and read to its last byte, whatever its lines held.
+  // opened and read to its last byte, whatever its lines held.  A file
+  // larger than 16 MB, or one that is no regular file, is not read: false,
+  // and nothing changes.
   bool LoadFromFile(const std::string& fileName);
 
   std::int32_t BankSize() const { return FBankSize; }

@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
+#include <unordered_map>
 #include <utility>
 
 #include "FileApi.h"
@@ -22,15 +24,59 @@ constexpr const char* kDefaultFolder = "/var/lib/orvanta/registry";
 constexpr const char* kLockFileName = "registry.lock";
 constexpr std::string_view kHeader = "REGEDIT4";
 
+// Keys deeper than this are no key of any real store (the system's own
+// registry stops at 512 levels); such a path is taken for a damaged line.
+constexpr std::size_t kMaxKeyDepth = 512;
+// A store beyond this size is no real one: it is refused, never rewritten.
+constexpr std::size_t kMaxStoreSize = 64u << 20;
+
 struct NamedValue {
   std::string name;  // as first written; "" is the default value
   RegistryValue value;
 };
 
+// One line of a key's section: a value, or a line that could not be read
+// and is written back exactly as it stood.
+struct Entry {
+  NamedValue value;
+  std::string keptLine;
+  bool kept = false;
+};
+
+// Names are looked up through their upper-case form, computed once.
+std::string NameKey(std::string_view name) { return AnsiUpperCase(name); }
+
 struct RegKey {
+  RegKey() = default;
+  explicit RegKey(std::string keyName) : name(std::move(keyName)) {}
+  RegKey(RegKey&&) = default;
+  RegKey& operator=(RegKey&&) = default;
+  // Takes the subtree apart level by level, so no depth of keys can
+  // exhaust the stack.
+  ~RegKey() {
+    std::vector<std::unique_ptr<RegKey>> pending = std::move(children);
+    while (!pending.empty()) {
+      std::unique_ptr<RegKey> key = std::move(pending.back());
+      pending.pop_back();
+      for (auto& child : key->children) pending.push_back(std::move(child));
+      key->children.clear();
+    }
+  }
+
   std::string name;  // as first written
-  std::vector<NamedValue> values;
-  std::vector<RegKey> children;
+  std::vector<Entry> entries;
+  // Lines after a damaged key line, up to the next good one: they belong to
+  // no key that could be read, and are written back right after this key's
+  // own lines, where they stood.
+  std::vector<std::string> trailer;
+  std::vector<std::unique_ptr<RegKey>> children;
+  std::unordered_map<std::string, std::size_t> childIndex;  // NameKey -> children
+  std::unordered_map<std::string, std::size_t> valueIndex;  // NameKey -> entries
+};
+
+struct Store {
+  RegKey root;
+  std::vector<std::string> preamble;  // unreadable lines before the first key
 };
 
 std::string_view RootName(RegistryRoot root) {
@@ -70,6 +116,7 @@ std::vector<std::string_view> SplitPath(std::string_view path) {
 }
 
 bool IsStorablePath(const std::vector<std::string_view>& parts) {
+  if (parts.size() > kMaxKeyDepth) return false;
   for (auto part : parts) {
     if (!IsStorableName(part)) return false;
   }
@@ -77,10 +124,8 @@ bool IsStorablePath(const std::vector<std::string_view>& parts) {
 }
 
 RegKey* FindChild(RegKey& key, std::string_view name) {
-  for (auto& child : key.children) {
-    if (SameName(child.name, name)) return &child;
-  }
-  return nullptr;
+  const auto found = key.childIndex.find(NameKey(name));
+  return found == key.childIndex.end() ? nullptr : key.children[found->second].get();
 }
 
 RegKey* FindKey(RegKey& root, const std::vector<std::string_view>& parts) {
@@ -96,22 +141,33 @@ RegKey& CreateKeyPath(RegKey& root, const std::vector<std::string_view>& parts,
                       bool& created) {
   RegKey* key = &root;
   for (auto part : parts) {
-    RegKey* child = FindChild(*key, part);
-    if (!child) {
-      key->children.push_back(RegKey{std::string(part), {}, {}});
-      child = &key->children.back();
+    auto [slot, isNew] = key->childIndex.try_emplace(NameKey(part), key->children.size());
+    if (isNew) {
+      key->children.push_back(std::make_unique<RegKey>(std::string(part)));
       created = true;
     }
-    key = child;
+    key = key->children[slot->second].get();
   }
   return *key;
 }
 
 NamedValue* FindValue(RegKey& key, std::string_view name) {
-  for (auto& value : key.values) {
-    if (SameName(value.name, name)) return &value;
+  const auto found = key.valueIndex.find(NameKey(name));
+  return found == key.valueIndex.end() ? nullptr : &key.entries[found->second].value;
+}
+
+void RebuildValueIndex(RegKey& key) {
+  key.valueIndex.clear();
+  for (std::size_t i = 0; i < key.entries.size(); ++i) {
+    if (!key.entries[i].kept) key.valueIndex.emplace(NameKey(key.entries[i].value.name), i);
   }
-  return nullptr;
+}
+
+void RebuildChildIndex(RegKey& key) {
+  key.childIndex.clear();
+  for (std::size_t i = 0; i < key.children.size(); ++i) {
+    key.childIndex.emplace(NameKey(key.children[i]->name), i);
+  }
 }
 
 // --- reading the REGEDIT4 text --------------------------------------------
@@ -228,46 +284,69 @@ bool ParseValueLine(std::string_view line, NamedValue& out) {
 void StoreValue(RegKey& key, NamedValue value) {
   if (NamedValue* existing = FindValue(key, value.name)) {
     existing->value = std::move(value.value);
-  } else {
-    key.values.push_back(std::move(value));
+    return;
   }
+  key.valueIndex.emplace(NameKey(value.name), key.entries.size());
+  key.entries.push_back(Entry{std::move(value), {}, false});
+}
+
+void KeepLine(RegKey& key, std::string_view line) {
+  key.entries.push_back(Entry{{}, std::string(line), true});
 }
 
 // The key a `[ROOT\path]` line names, created in the tree; null when the
-// line names another root or is no key line at all.
+// line names another root, a path deeper than any real key, or is no key
+// line at all.
 RegKey* EnterKeyLine(RegKey& tree, std::string_view line, std::string_view rootName) {
   if (line.size() < 2 || line.front() != '[' || line.back() != ']') return nullptr;
   const std::string_view path = line.substr(1, line.size() - 2);
   const std::string_view first = path.substr(0, path.find('\\'));
   if (!SameName(first, rootName)) return nullptr;
-  bool created = false;
   const std::string_view below = first.size() < path.size() ? path.substr(first.size() + 1) : "";
-  return &CreateKeyPath(tree, SplitPath(below), created);
+  const auto parts = SplitPath(below);
+  if (parts.size() > kMaxKeyDepth) return nullptr;
+  bool created = false;
+  return &CreateKeyPath(tree, parts, created);
 }
 
-// A damaged store never fails to load: a line that is neither a key nor a
-// value that belongs to one is passed over.
-RegKey ParseStore(std::string_view text, std::string_view rootName) {
-  RegKey tree;
+// A damaged store never fails to load, and loses nothing when it is written
+// again: a line that is neither a key nor a value of one is kept as it stood
+// (blanks and line end included), in its key's section; the lines after a
+// damaged key line stay together behind the section they followed.
+Store ParseStore(std::string_view text, std::string_view rootName) {
+  Store store;
   if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
-  RegKey* current = nullptr;
+  RegKey* current = nullptr;   // the key whose values follow; null after a damaged key line
+  RegKey* lastGood = nullptr;  // the key whose section a damaged block follows
   std::size_t start = 0;
   while (start < text.size()) {
     std::size_t end = text.find('\n', start);
     if (end == std::string_view::npos) end = text.size();
-    std::string_view line = text.substr(start, end - start);
+    const std::string_view raw = text.substr(start, end - start);
     start = end + 1;
+    std::string_view line = raw;
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     line = TrimBlanks(line);
-    if (line.empty() || line.front() == ';' || line == kHeader) continue;
+    if (line.empty() || line == kHeader) continue;
     if (line.front() == '[') {
-      current = EnterKeyLine(tree, line, rootName);
-      continue;
+      if (RegKey* key = EnterKeyLine(store.root, line, rootName)) {
+        current = lastGood = key;
+        continue;
+      }
+      current = nullptr;
     }
     NamedValue value;
-    if (current && ParseValueLine(line, value)) StoreValue(*current, std::move(value));
+    if (current && line.front() != ';' && ParseValueLine(line, value)) {
+      StoreValue(*current, std::move(value));
+    } else if (current) {
+      KeepLine(*current, raw);
+    } else if (lastGood) {
+      lastGood->trailer.emplace_back(raw);
+    } else {
+      store.preamble.emplace_back(raw);
+    }
   }
-  return tree;
+  return store;
 }
 
 // --- writing the REGEDIT4 text --------------------------------------------
@@ -312,23 +391,38 @@ void AppendValue(std::string& out, const NamedValue& value) {
   out.push_back('\n');
 }
 
-void AppendKey(std::string& out, const RegKey& key, const std::string& path, bool isRoot) {
-  if (!isRoot || !key.values.empty()) {
-    out += "[" + path + "]\n";
-    for (const auto& value : key.values) AppendValue(out, value);
-    out.push_back('\n');
-  }
-  for (const auto& child : key.children) AppendKey(out, child, path + "\\" + child.name, false);
+void AppendLine(std::string& out, std::string_view line) {
+  out += line;
+  out.push_back('\n');
 }
 
-std::string SerializeStore(const RegKey& tree, std::string_view rootName) {
+// Keys are at most kMaxKeyDepth deep, so the recursion is bounded.
+void AppendKey(std::string& out, const RegKey& key, const std::string& path, bool isRoot) {
+  if (!isRoot || !key.entries.empty()) {
+    out += "[" + path + "]\n";
+    for (const auto& entry : key.entries) {
+      if (entry.kept) AppendLine(out, entry.keptLine);
+      else AppendValue(out, entry.value);
+    }
+  }
+  for (const auto& line : key.trailer) AppendLine(out, line);
+  if (!isRoot || !key.entries.empty() || !key.trailer.empty()) out.push_back('\n');
+  for (const auto& child : key.children) {
+    AppendKey(out, *child, path + "\\" + child->name, false);
+  }
+}
+
+std::string SerializeStore(const Store& store, std::string_view rootName) {
   std::string out = std::string(kHeader) + "\n\n";
-  AppendKey(out, tree, std::string(rootName), true);
+  for (const auto& line : store.preamble) AppendLine(out, line);
+  if (!store.preamble.empty()) out.push_back('\n');
+  AppendKey(out, store.root, std::string(rootName), true);
   return out;
 }
 
 // --- the files ------------------------------------------------------------
 
+// Reads at most kMaxStoreSize bytes; a longer store is no real one.
 DWORD ReadWholeFile(int fd, std::string& text) {
   char buffer[16384];
   for (;;) {
@@ -339,19 +433,33 @@ DWORD ReadWholeFile(int fd, std::string& text) {
     }
     if (n == 0) return ERROR_SUCCESS;
     text.append(buffer, static_cast<std::size_t>(n));
+    if (text.size() > kMaxStoreSize) return ERROR_INVALID_DATA;
   }
 }
 
+// Only a regular file of a sane size is a store: a FIFO would block the
+// reader and a device (a link to /dev/zero) would never end.  The open
+// does not wait for a FIFO's writer; links to regular files still serve.
+DWORD CheckStoreFile(int fd) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return ErrorFromErrno(errno);
+  if (!S_ISREG(st.st_mode)) return ERROR_INVALID_DATA;
+  if (static_cast<std::uint64_t>(st.st_size) > kMaxStoreSize) return ERROR_INVALID_DATA;
+  return ERROR_SUCCESS;
+}
+
 // A store that does not exist reads as an empty one.
-DWORD LoadStore(const std::string& folder, RegistryRoot root, RegKey& tree) {
-  tree = RegKey{};
-  FileHandle file(::open(StoreFileName(folder, root).c_str(), O_RDONLY | O_CLOEXEC));
+DWORD LoadStore(const std::string& folder, RegistryRoot root, Store& store) {
+  store = Store{};
+  FileHandle file(
+      ::open(StoreFileName(folder, root).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
   if (!file.IsValid()) {
     return errno == ENOENT || errno == ENOTDIR ? ERROR_SUCCESS : ErrorFromErrno(errno);
   }
+  if (const DWORD error = CheckStoreFile(file.Descriptor()); error != ERROR_SUCCESS) return error;
   std::string text;
   if (const DWORD error = ReadWholeFile(file.Descriptor(), text); error != ERROR_SUCCESS) return error;
-  tree = ParseStore(text, RootName(root));
+  store = ParseStore(text, RootName(root));
   return ERROR_SUCCESS;
 }
 
@@ -449,34 +557,50 @@ DWORD ChangeStore(RegistryRoot root, Change change) {
   const std::string fileName = StoreFileName(folder, root);
   mode_t mode = 0;
   if (const DWORD error = CheckStoreWritable(fileName, mode); error != ERROR_SUCCESS) return error;
-  RegKey tree;
-  if (const DWORD error = LoadStore(folder, root, tree); error != ERROR_SUCCESS) return error;
+  Store store;
+  if (const DWORD error = LoadStore(folder, root, store); error != ERROR_SUCCESS) return error;
   bool changed = false;
-  if (const DWORD error = change(tree, changed); error != ERROR_SUCCESS) return error;
+  if (const DWORD error = change(store.root, changed); error != ERROR_SUCCESS) return error;
   if (!changed) return ERROR_SUCCESS;
-  return ReplaceStoreFile(fileName, SerializeStore(tree, RootName(root)), mode);
+  return ReplaceStoreFile(fileName, SerializeStore(store, RootName(root)), mode);
 }
 
 // Runs `read` on the key at `keyPath` of a freshly loaded store.
 template <typename Read>
 DWORD ReadKey(RegistryRoot root, std::string_view keyPath, Read read) {
-  RegKey tree;
-  if (const DWORD error = LoadStore(RegistryFolder(), root, tree); error != ERROR_SUCCESS) {
+  Store store;
+  if (const DWORD error = LoadStore(RegistryFolder(), root, store); error != ERROR_SUCCESS) {
     return error;
   }
-  RegKey* key = FindKey(tree, SplitPath(keyPath));
+  RegKey* key = FindKey(store.root, SplitPath(keyPath));
   return key ? read(*key) : ERROR_FILE_NOT_FOUND;
+}
+
+// The lines that followed damaged key lines inside a subtree are no part
+// of it: they stay in the store when the subtree goes.
+void KeepTrailers(const RegKey& subtree, std::vector<std::string>& into) {
+  std::vector<const RegKey*> pending{&subtree};
+  while (!pending.empty()) {
+    const RegKey* key = pending.back();
+    pending.pop_back();
+    into.insert(into.end(), key->trailer.begin(), key->trailer.end());
+    for (auto child = key->children.rbegin(); child != key->children.rend(); ++child) {
+      pending.push_back(child->get());
+    }
+  }
 }
 
 std::vector<std::string> ChildNames(const RegKey& key) {
   std::vector<std::string> names;
-  for (const auto& child : key.children) names.push_back(child.name);
+  for (const auto& child : key.children) names.push_back(child->name);
   return names;
 }
 
 std::vector<std::string> ValueNames(const RegKey& key) {
   std::vector<std::string> names;
-  for (const auto& value : key.values) names.push_back(value.name);
+  for (const auto& entry : key.entries) {
+    if (!entry.kept) names.push_back(entry.value.name);
+  }
   return names;
 }
 
@@ -536,9 +660,11 @@ DWORD RegDeleteValue(RegistryRoot root, std::string_view keyPath, std::string_vi
   const auto parts = SplitPath(keyPath);
   return ChangeStore(root, [&](RegKey& tree, bool& changed) {
     RegKey* key = FindKey(tree, parts);
-    NamedValue* value = key ? FindValue(*key, valueName) : nullptr;
-    if (!value) return ERROR_FILE_NOT_FOUND;
-    key->values.erase(key->values.begin() + (value - key->values.data()));
+    if (!key) return ERROR_FILE_NOT_FOUND;
+    const auto found = key->valueIndex.find(NameKey(valueName));
+    if (found == key->valueIndex.end()) return ERROR_FILE_NOT_FOUND;
+    key->entries.erase(key->entries.begin() + static_cast<std::ptrdiff_t>(found->second));
+    RebuildValueIndex(*key);
     changed = true;
     return ERROR_SUCCESS;
   });
@@ -551,9 +677,13 @@ DWORD RegDeleteKeyTree(RegistryRoot root, std::string_view keyPath) {
   parts.pop_back();
   return ChangeStore(root, [&](RegKey& tree, bool& changed) {
     RegKey* parent = FindKey(tree, parts);
-    RegKey* key = parent ? FindChild(*parent, last) : nullptr;
-    if (!key) return ERROR_FILE_NOT_FOUND;
-    parent->children.erase(parent->children.begin() + (key - parent->children.data()));
+    if (!parent) return ERROR_FILE_NOT_FOUND;
+    const auto found = parent->childIndex.find(NameKey(last));
+    if (found == parent->childIndex.end()) return ERROR_FILE_NOT_FOUND;
+    const auto at = parent->children.begin() + static_cast<std::ptrdiff_t>(found->second);
+    KeepTrailers(**at, parent->trailer);
+    parent->children.erase(at);
+    RebuildChildIndex(*parent);
     changed = true;
     return ERROR_SUCCESS;
   });

@@ -5,6 +5,13 @@
 // names too.  Writers are serialised by a lock file; a store that the
 // process may not write refuses writes with ERROR_ACCESS_DENIED.
 //
+// The stores are shared with other programs, so a write loses nothing:
+// every line the store cannot read (a damaged value, a damaged key line and
+// the lines under it, a comment) is written back as it stood, in its place.
+// Keys nest at most 512 levels, as in the system's own registry; a deeper
+// key line is such a damaged line.  A store that is no regular file, or
+// larger than 64 MB, answers ERROR_INVALID_DATA to reads and writes alike.
+//
 // Every function answers a Windows error code: ERROR_SUCCESS,
 // ERROR_FILE_NOT_FOUND for a missing key or value, ERROR_ACCESS_DENIED, ...
 #pragma once

@@ -8,6 +8,7 @@
 #include "SysUtils.h"
 #include "system/FileApi.h"
 #include "system/TextCodec.h"
+#include "system/TextEncoding.h"
 
 namespace vcl {
 
@@ -34,10 +35,17 @@ std::string_view TrimEnd(std::string_view text) {
 
 std::string_view Trim(std::string_view text) { return TrimEnd(TrimStart(text)); }
 
+// The case mapping is one character for one, and a character takes one to
+// four bytes before and after it, so a mapped name has at least a quarter
+// and at most four times the bytes of the name.  Names whose lengths differ
+// more than sixteenfold therefore cannot match: a huge name of junk is
+// passed over without being mapped.
 bool SameName(std::string_view a, std::string_view b) {
   a = Trim(a);
   b = Trim(b);
-  return a == b || win::AnsiUpperCase(a) == win::AnsiUpperCase(b);
+  if (a == b) return true;
+  if (a.size() > 16 * b.size() || b.size() > 16 * a.size()) return false;
+  return win::AnsiUpperCase(a) == win::AnsiUpperCase(b);
 }
 
 // At most one byte less than the buffer, without cutting a character apart.
@@ -184,11 +192,38 @@ bool IsWritableEntry(std::string_view section, std::string_view ident, std::stri
          (key.empty() || (key.front() != '[' && key.front() != ';'));
 }
 
+// The profile functions keep a file in its own encoding: UTF-16 (either
+// byte order) when it opens with that byte-order mark, else 8-bit bytes
+// taken as they stand.  The rules above work on the 8-bit form.
+bool IsUtf16(win::TextEncoding encoding) {
+  return encoding == win::TextEncoding::Utf16LE || encoding == win::TextEncoding::Utf16BE;
+}
+
+win::TextEncoding ProfileEncoding(std::string_view bytes) {
+  if (bytes.substr(0, 2) == "\xFF\xFE") return win::TextEncoding::Utf16LE;
+  if (bytes.substr(0, 2) == "\xFE\xFF") return win::TextEncoding::Utf16BE;
+  return win::TextEncoding::Ansi;
+}
+
+std::string FromProfileBytes(std::string bytes, win::TextEncoding encoding) {
+  if (!IsUtf16(encoding)) return bytes;
+  return win::Utf16ToUtf8(win::DecodeText(bytes).text);
+}
+
+std::string ToProfileBytes(std::string text, win::TextEncoding encoding) {
+  if (!IsUtf16(encoding)) return text;
+  return win::EncodeText(win::Utf8ToUtf16(text), encoding);
+}
+
 bool ReadProfileText(const std::string& fileName, std::string& text) {
   win::FileHandle file = win::CreateFile(fileName, win::GENERIC_READ,
                                          win::FILE_SHARE_READ | win::FILE_SHARE_WRITE,
                                          win::OPEN_EXISTING, win::FILE_ATTRIBUTE_NORMAL);
-  return file.IsValid() && win::ReadToEnd(file, text);
+  std::string bytes;
+  if (!file.IsValid() || !win::ReadToEnd(file, bytes)) return false;
+  const win::TextEncoding encoding = ProfileEncoding(bytes);
+  text = FromProfileBytes(std::move(bytes), encoding);
+  return true;
 }
 
 bool ReplaceContents(win::FileHandle& file, std::string_view text) {
@@ -205,10 +240,12 @@ bool WriteProfileString(const std::string& fileName, std::string_view section,
   win::FileHandle file =
       win::CreateFile(fileName, win::GENERIC_READ | win::GENERIC_WRITE, win::FILE_SHARE_READ,
                       win::OPEN_ALWAYS, win::FILE_ATTRIBUTE_NORMAL);
-  std::string text;
-  if (!file.IsValid() || !win::ReadToEnd(file, text)) return false;
+  std::string bytes;
+  if (!file.IsValid() || !win::ReadToEnd(file, bytes)) return false;
+  const win::TextEncoding encoding = ProfileEncoding(bytes);
+  const std::string text = FromProfileBytes(std::move(bytes), encoding);
   const std::string changed = WithKey(text, section, ident, value);
-  return changed == text || ReplaceContents(file, changed);
+  return changed == text || ReplaceContents(file, ToProfileBytes(changed, encoding));
 }
 
 }  // namespace

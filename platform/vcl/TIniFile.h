@@ -10,6 +10,9 @@
 //     section's last key, or in a new section at the end), so other
 //     sections, keys, comments and line order stay as they were; the file
 //     is created on the first write.
+//   - a file that opens with a UTF-16 byte-order mark (little- or
+//     big-endian) is read and written in that encoding, any other file as
+//     8-bit bytes; a new file is 8-bit.
 // Every method opens and closes the file, so other programs see each write
 // at once.
 #pragma once

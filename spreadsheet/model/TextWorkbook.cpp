@@ -14,6 +14,11 @@ namespace sheet {
 
 namespace {
 
+// Far above any real table (a full sheet of rows of a find and a replace
+// text of a few words each), and small enough to be read and decoded at
+// once without harm.
+constexpr std::size_t kMaxTextFileSize = std::size_t{32} << 20;
+
 // A number as the file itself writes one, not a text that the locale
 // would read as a number.
 std::optional<double> PlainNumber(std::u16string_view field) {
@@ -61,17 +66,24 @@ bool IsTextFileName(std::string_view path) {
 }
 
 std::unique_ptr<Workbook> WorkbookFromText(std::string_view bytes) {
+  if (bytes.size() > kMaxTextFileSize) {
+    Fail("The text is larger than the " + std::to_string(kMaxTextFileSize >> 20) + " MB of a text table");
+  }
   const win::DecodedText decoded = win::DecodeText(bytes);
-  const std::vector<TextRow> rows = SplitTabDelimited(decoded.text);
+  // The text is measured before any cell is made: a text beyond the sheet
+  // fails at the first field beyond a limit, without building the rows
+  // before it.
+  TabDelimitedReader measure(decoded.text, limits::kMaxCellText);
+  TabField field;
+  while (measure.Next(field)) CheckPlace(field.row, field.column, field.text);
+
   std::unique_ptr<Workbook> workbook = Workbook::CreateBlank();
   Worksheet& worksheet = workbook->WorksheetAt(0);
-  for (std::size_t r = 0; r < rows.size(); ++r) {
-    for (std::size_t c = 0; c < rows[r].size(); ++c) {
-      const std::u16string& field = rows[r][c];
-      if (field.empty()) continue;
-      CheckPlace(r + 1, c + 1, field);
-      WriteField(*workbook, worksheet, CellPos{static_cast<int>(r + 1), static_cast<int>(c + 1)}, field);
-    }
+  TabDelimitedReader reader(decoded.text);
+  while (reader.Next(field)) {
+    if (field.text.empty()) continue;
+    WriteField(*workbook, worksheet, CellPos{static_cast<int>(field.row), static_cast<int>(field.column)},
+               field.text);
   }
   return workbook;
 }

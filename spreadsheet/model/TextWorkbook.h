@@ -20,8 +20,9 @@ class Workbook;
 // in any case.
 bool IsTextFileName(std::string_view path);
 
-// Raises an automation error for text beyond the sheet's rows or columns,
-// or a field longer than a cell holds.
+// Raises an automation error for a text larger than 32 MB, for text beyond
+// the sheet's rows or columns (also empty lines and fields: the sheet could
+// not hold the text as it stands), or a field longer than a cell holds.
 std::unique_ptr<Workbook> WorkbookFromText(std::string_view bytes);
 
 }  // namespace sheet

@@ -252,4 +252,52 @@ TEST(FindMatches, AgreesWithLeftmostShortestOnRandomInputs) {
   }
 }
 
+// A find text without wildcards takes a faster way than the state machine;
+// it must give exactly the same matches, also where case pairs are odd
+// (the Kelvin sign and "k", the long s and "s") and words end at delimiters.
+TEST(FindMatches, FixedTextsGiveWhatTheStateMachineGives) {
+  std::mt19937 random(24);
+  const std::u16string alphabet = u"aAbkKs~ -.\u212A\u017F\u00DF";
+  auto draw = [&random, &alphabet](std::size_t maxLength) {
+    std::uniform_int_distribution<std::size_t> length(1, maxLength);
+    std::uniform_int_distribution<std::size_t> pick(0, alphabet.size() - 1);
+    std::u16string text(length(random), u' ');
+    for (char16_t& ch : text) ch = alphabet[pick(random)];
+    return text;
+  };
+  for (int round = 0; round < 20000; ++round) {
+    const std::u16string pattern = draw(6);
+    const std::u16string text = draw(24);
+    for (std::uint32_t flags = 0; flags < 16; ++flags) {
+      TMatchList fast{{-1, -1}};
+      TMatchList stepwise{{-1, -1}};
+      FindMatches(text, pattern, flags, fast);
+      FindMatchesStepwise(text, pattern, flags, stepwise);
+      ASSERT_EQ(Describe(fast), Describe(stepwise)) << MatchCase{pattern, text, flags, {}};
+    }
+  }
+}
+
+// A row's find text as long as a cell, over a cell of one repeated
+// character: the text is read once, whatever the lengths.
+TEST(FindMatches, LongFixedTextInALongCell) {
+  const std::u16string cell(32766, u'a');
+  struct Case {
+    std::u16string pattern;
+    std::uint32_t flags;
+    TMatchList expected;
+  };
+  for (const Case& c : {
+           Case{std::u16string(30001, u'a'), kNone, {{1, 30001}}},
+           Case{std::u16string(30001, u'A'), sfWholeWord, {}},
+           Case{std::u16string(30000, u'a') + u"b", kNone, {}},
+           Case{std::u16string(32766, u'a'), sfWholeCell | sfWholeWord, {{1, 32766}}},
+           Case{std::u16string(16383, u'a'), sfCaseSensitive, {{1, 16383}, {16384, 32766}}},
+       }) {
+    TMatchList matches;
+    FindMatches(cell, c.pattern, c.flags, matches);
+    EXPECT_EQ(matches, c.expected) << c.pattern.size() << " flags " << c.flags;
+  }
+}
+
 }  // namespace

@@ -1,6 +1,8 @@
 #include "translator.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <ostream>
 #include <string>
@@ -217,6 +219,43 @@ TEST_F(TranslatorTest, FileThatAnotherProcessHoldsExclusivelyDoesNotLoad) {
   ASSERT_TRUE(holder.Holding());
   EXPECT_FALSE(table.LoadFromFile(path));
   EXPECT_STREQ(table.GetText(209), "unchanged");
+}
+
+// A big file of many lines loads whole; the texts land in the pool once.
+TEST_F(TranslatorTest, BigFileOfManyLinesLoadsWhole) {
+  std::string text;
+  for (int i = 0; i < 800000; ++i) text += std::to_string(300 + i % 50) + "=line " + std::to_string(i) + "\r\n";
+  ASSERT_LT(text.size(), 16u << 20);
+  const std::int32_t used = table.Used();
+  EXPECT_TRUE(Load(text));
+  EXPECT_STREQ(table.GetText(349), "line 799999");
+  EXPECT_STREQ(table.GetText(300), "line 799950");
+  EXPECT_STREQ(table.GetText(209), "unchanged");
+  // Each stored text costs its own bytes and a zero, no more.
+  std::int64_t stored = 0;
+  for (int i = 0; i < 800000; ++i) stored += static_cast<std::int64_t>(("line " + std::to_string(i)).size()) + 1;
+  EXPECT_EQ(table.Used() - used, stored);
+}
+
+// What no language file is does not get read: the English texts stay.
+TEST_F(TranslatorTest, OversizedOrSpecialFileIsNotLoaded) {
+  const std::string big = folder / "big.lnm";
+  WriteBytes(big, "209=too big\r\n");
+  for (const off_t size : {off_t{(16 << 20) + 1}, off_t{1} << 30}) {
+    ASSERT_EQ(::truncate(big.c_str(), size), 0);  // sparse
+    EXPECT_FALSE(table.LoadFromFile(big)) << size;
+  }
+  const std::string fifo = folder / "fifo.lnm";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+  EXPECT_FALSE(table.LoadFromFile(fifo));
+  const std::string zero = folder / "zero.lnm";
+  ASSERT_EQ(::symlink("/dev/zero", zero.c_str()), 0);
+  EXPECT_FALSE(table.LoadFromFile(zero));
+  EXPECT_STREQ(table.GetText(209), "unchanged");
+  // Right at the limit a file still loads.
+  ASSERT_EQ(::truncate(big.c_str(), off_t{16} << 20), 0);
+  EXPECT_TRUE(table.LoadFromFile(big));
+  EXPECT_STREQ(table.GetText(209), "too big");
 }
 
 TEST_F(TranslatorTest, LanguageLoadedBeforeTheDefaultsStillWins) {

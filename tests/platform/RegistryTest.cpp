@@ -232,6 +232,144 @@ TEST_F(RegistryTest, DamagedLinesReadAsAbsentAndDoNotStopTheRest) {
   EXPECT_EQ(QueryText(HKEY_LOCAL_MACHINE, "Good", "New"), "n");
 }
 
+// What the store cannot read is no reason to drop it: another program may
+// own those lines.  They come back as they stood, in their places.
+TEST_F(RegistryTest, DamagedLinesComeBackInPlaceOnEveryWrite) {
+  ASSERT_EQ(RegCreateKey(HKEY_LOCAL_MACHINE, "Probe"), ERROR_SUCCESS);
+  WriteBytes(StoreFile("HKEY_LOCAL_MACHINE"),
+             "REGEDIT4\r\n"
+             "; note by hand\r\n"
+             "[HKEY_LOCAL_MACHINE\\Good]\r\n"
+             "\"Fine\"=\"yes\"\r\n"
+             "  \"Bad\"=dword:zz  \r\n"
+             "[HKEY_LOCAL_MACHINE\\Good\r\n"
+             "\"Under\"=\"a broken key\"\r\n"
+             "[HKEY_CURRENT_USER\\Foreign]\r\n"
+             "\"Other\"=dword:1\r\n"
+             "[HKEY_LOCAL_MACHINE\\Good\\Child]\r\n"
+             "\"c\"=dword:1\r\n");
+  ASSERT_EQ(RegSetValue(HKEY_LOCAL_MACHINE, "good", "New", Text("n")), ERROR_SUCCESS);
+  const std::string damaged =
+      "[HKEY_LOCAL_MACHINE\\Good\r\n"
+      "\"Under\"=\"a broken key\"\r\n"
+      "[HKEY_CURRENT_USER\\Foreign]\r\n"
+      "\"Other\"=dword:1\r\n";
+  const std::string rewritten = ReadBytes(StoreFile("HKEY_LOCAL_MACHINE"));
+  EXPECT_EQ(rewritten,
+            "REGEDIT4\n\n"
+            "; note by hand\r\n\n"
+            "[HKEY_LOCAL_MACHINE\\Good]\n"
+            "\"Fine\"=\"yes\"\n"
+            "  \"Bad\"=dword:zz  \r\n"
+            "\"New\"=\"n\"\n" +
+                damaged +
+                "\n"
+                "[HKEY_LOCAL_MACHINE\\Good\\Child]\n"
+                "\"c\"=dword:00000001\n\n");
+  // Reading the rewritten store gives what the first one gave, and the
+  // values under the damaged key line stay out of every key.
+  std::vector<std::string> names;
+  ASSERT_EQ(RegEnumValueNames(HKEY_LOCAL_MACHINE, "Good", names), ERROR_SUCCESS);
+  EXPECT_EQ(names, (std::vector<std::string>{"Fine", "New"}));
+  EXPECT_FALSE(RegKeyExists(HKEY_LOCAL_MACHINE, "Foreign"));
+  ASSERT_EQ(RegSetValue(HKEY_LOCAL_MACHINE, "Good", "New", Text("m")), ERROR_SUCCESS);
+  EXPECT_EQ(ReadBytes(StoreFile("HKEY_LOCAL_MACHINE")),
+            std::string(rewritten).replace(rewritten.find("\"n\""), 3, "\"m\""));
+  // Deleting the key they followed does not take them along.
+  ASSERT_EQ(RegDeleteKeyTree(HKEY_LOCAL_MACHINE, "Good"), ERROR_SUCCESS);
+  EXPECT_EQ(ReadBytes(StoreFile("HKEY_LOCAL_MACHINE")),
+            "REGEDIT4\n\n"
+            "; note by hand\r\n\n" +
+                damaged + "\n");
+  ASSERT_EQ(RegSetValue(HKEY_LOCAL_MACHINE, "Good", "Back", Number(1)), ERROR_SUCCESS);
+  EXPECT_NE(ReadBytes(StoreFile("HKEY_LOCAL_MACHINE")).find(damaged), std::string::npos);
+  ASSERT_EQ(RegEnumValueNames(HKEY_LOCAL_MACHINE, "Good", names), ERROR_SUCCESS);
+  EXPECT_EQ(names, std::vector<std::string>{"Back"});
+}
+
+// A key nested a million levels deep is a damaged line like any other.
+TEST_F(RegistryTest, AbsurdlyDeepKeyIsKeptButNotRead) {
+  ASSERT_EQ(RegCreateKey(HKEY_LOCAL_MACHINE, "Probe"), ERROR_SUCCESS);
+  std::string deepPath;
+  for (int i = 0; i < 1000000; ++i) deepPath += "\\k";
+  const std::string deepLine = "[HKEY_LOCAL_MACHINE" + deepPath + "]";
+  WriteBytes(StoreFile("HKEY_LOCAL_MACHINE"),
+             "REGEDIT4\n\n" + deepLine + "\n\"v\"=dword:1\n[HKEY_LOCAL_MACHINE\\Kept]\n\"w\"=dword:2\n");
+  EXPECT_FALSE(RegKeyExists(HKEY_LOCAL_MACHINE, "k"));
+  EXPECT_TRUE(RegKeyExists(HKEY_LOCAL_MACHINE, "Kept"));
+  ASSERT_EQ(RegSetValue(HKEY_LOCAL_MACHINE, "Kept", "x", Number(3)), ERROR_SUCCESS);
+  const std::string rewritten = ReadBytes(StoreFile("HKEY_LOCAL_MACHINE"));
+  EXPECT_NE(rewritten.find(deepLine + "\n\"v\"=dword:1\n"), std::string::npos);
+  EXPECT_FALSE(RegKeyExists(HKEY_LOCAL_MACHINE, "k"));
+
+  // Through the interface the depth is bounded too, at the system's 512.
+  std::string path512;
+  for (int i = 0; i < 512; ++i) path512 += "d\\";
+  EXPECT_EQ(RegSetValue(HKEY_CURRENT_USER, path512, "v", Number(1)), ERROR_SUCCESS);
+  EXPECT_EQ(QueryText(HKEY_CURRENT_USER, path512, "v"), "<type 4>");
+  EXPECT_EQ(RegCreateKey(HKEY_CURRENT_USER, path512 + "d"), ERROR_INVALID_PARAMETER);
+  EXPECT_FALSE(RegKeyExists(HKEY_CURRENT_USER, path512 + "d"));
+}
+
+TEST_F(RegistryTest, TwentyThousandSiblingKeysAllRead) {
+  ASSERT_EQ(RegCreateKey(HKEY_LOCAL_MACHINE, "Probe"), ERROR_SUCCESS);
+  std::string text = "REGEDIT4\n\n";
+  for (int i = 0; i < 20000; ++i) {
+    text += "[HKEY_LOCAL_MACHINE\\Many\\Key" + std::to_string(i) + "]\n\"n\"=dword:" +
+            std::to_string(i % 10) + "\n\n";
+  }
+  WriteBytes(StoreFile("HKEY_LOCAL_MACHINE"), text);
+  std::vector<std::string> names;
+  ASSERT_EQ(RegEnumSubKeys(HKEY_LOCAL_MACHINE, "many", names), ERROR_SUCCESS);
+  ASSERT_EQ(names.size(), 20000u);
+  EXPECT_EQ(names[12345], "Key12345");
+  RegistryValue value;
+  ASSERT_EQ(RegQueryValue(HKEY_LOCAL_MACHINE, R"(MANY\KEY19999)", "N", value), ERROR_SUCCESS);
+  EXPECT_EQ(value.number, 9u);
+  ASSERT_EQ(RegDeleteKeyTree(HKEY_LOCAL_MACHINE, R"(Many\Key5)"), ERROR_SUCCESS);
+  EXPECT_TRUE(RegKeyExists(HKEY_LOCAL_MACHINE, R"(Many\Key19999)"));
+  EXPECT_FALSE(RegKeyExists(HKEY_LOCAL_MACHINE, R"(Many\Key5)"));
+}
+
+// Only a regular file is a store; anything else is refused at once,
+// without waiting and without reading on for ever, and never replaced.
+TEST_F(RegistryTest, StoreThatIsNoRegularFileIsRefused) {
+  ASSERT_EQ(RegCreateKey(HKEY_CURRENT_USER, "Probe"), ERROR_SUCCESS);
+  const std::string store = StoreFile("HKEY_LOCAL_MACHINE");
+  ASSERT_EQ(::mkfifo(store.c_str(), 0644), 0);
+  RegistryValue value;
+  EXPECT_EQ(RegQueryValue(HKEY_LOCAL_MACHINE, "Key", "v", value), ERROR_INVALID_DATA);
+  EXPECT_EQ(RegSetValue(HKEY_LOCAL_MACHINE, "Key", "v", Number(1)), ERROR_INVALID_DATA);
+  struct stat st {};
+  ASSERT_EQ(::lstat(store.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+  ASSERT_EQ(::unlink(store.c_str()), 0);
+
+  ASSERT_EQ(::symlink("/dev/zero", store.c_str()), 0);
+  EXPECT_EQ(RegQueryValue(HKEY_LOCAL_MACHINE, "Key", "v", value), ERROR_INVALID_DATA);
+  EXPECT_EQ(RegSetValue(HKEY_LOCAL_MACHINE, "Key", "v", Number(1)), ERROR_INVALID_DATA);
+  ASSERT_EQ(::unlink(store.c_str()), 0);
+
+  // A link to a regular store still serves.
+  const std::string real = temp / "real.reg";
+  WriteBytes(real, "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\Key]\n\"v\"=\"linked\"\n");
+  ASSERT_EQ(::symlink(real.c_str(), store.c_str()), 0);
+  EXPECT_EQ(QueryText(HKEY_LOCAL_MACHINE, "Key", "v"), "linked");
+}
+
+TEST_F(RegistryTest, StoreBeyondTheSizeLimitIsRefusedAndLeftAlone) {
+  ASSERT_EQ(RegSetValue(HKEY_LOCAL_MACHINE, "Key", "v", Number(1)), ERROR_SUCCESS);
+  const std::string store = StoreFile("HKEY_LOCAL_MACHINE");
+  constexpr off_t kHuge = (64 << 20) + 1;
+  ASSERT_EQ(::truncate(store.c_str(), kHuge), 0);  // sparse: no disk is used
+  RegistryValue value;
+  EXPECT_EQ(RegQueryValue(HKEY_LOCAL_MACHINE, "Key", "v", value), ERROR_INVALID_DATA);
+  EXPECT_EQ(RegSetValue(HKEY_LOCAL_MACHINE, "Key", "v", Number(2)), ERROR_INVALID_DATA);
+  struct stat st {};
+  ASSERT_EQ(::stat(store.c_str(), &st), 0);
+  EXPECT_EQ(st.st_size, kHuge);
+}
+
 TEST_F(RegistryTest, StoreOfRandomBytesReadsAsEmpty) {
   ASSERT_EQ(RegCreateKey(HKEY_LOCAL_MACHINE, "Probe"), ERROR_SUCCESS);
   std::string noise;

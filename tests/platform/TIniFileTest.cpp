@@ -5,6 +5,7 @@
 
 #include "FileFixtures.h"
 #include "system/FileApi.h"
+#include "system/TextEncoding.h"
 #include "vcl/SysUtils.h"
 
 namespace {
@@ -234,6 +235,40 @@ TEST_F(TIniFileTest, EntriesThatWouldBreakTheFileAreRefused) {
   EXPECT_THROW(ini.WriteString("S", "[k", "v"), EIniFileException);
   EXPECT_THROW(ini.WriteString("S", ";k", "v"), EIniFileException);
   EXPECT_EQ(ReadBytes(path), "[S]\nk=v\n");
+}
+
+// A UTF-16 file (as the profile functions write one for Unicode text) is
+// read in its encoding and stays in it when a key is written.
+TEST_F(TIniFileTest, Utf16FileIsReadAndWrittenInItsOwnEncoding) {
+  const std::u16string before = u"[Fennick_MS_EXCEL]\r\nMaskForName=[N]_\u00e9t\u00e9.[E]\r\nTableFile=/t/\u4e2d.xlsx\r\n";
+  const std::u16string after = u"[Fennick_MS_EXCEL]\r\nMaskForName=[N].[E]\r\nTableFile=/t/\u4e2d.xlsx\r\n"
+                               u"SoundFile=/s/\u00e9.wav\r\n";
+  for (const win::TextEncoding encoding : {win::TextEncoding::Utf16LE, win::TextEncoding::Utf16BE}) {
+    WriteBytes(path, win::EncodeText(before, encoding));
+    TIniFile ini(path);
+    EXPECT_EQ(ini.ReadString("fennick_ms_excel", "MaskForName", ""), "[N]_\u00e9t\u00e9.[E]");
+    EXPECT_EQ(ini.ReadString("Fennick_MS_EXCEL", "TableFile", ""), "/t/\u4e2d.xlsx");
+    ini.WriteString("Fennick_MS_EXCEL", "MaskForName", "[N].[E]");
+    ini.WriteString("Fennick_MS_EXCEL", "SoundFile", "/s/\u00e9.wav");
+    EXPECT_EQ(ReadBytes(path), win::EncodeText(after, encoding));
+  }
+  // Without a UTF-16 mark the bytes stay 8-bit, also those that are no UTF-8.
+  const std::string eightBit = "[S]\nK=caf\xe9\n";
+  EXPECT_EQ(WriteAndRead(eightBit, "S", "N", "v"), eightBit + "N=v\n");
+  EXPECT_EQ(TIniFile(path).ReadString("S", "K", ""), "caf\xe9");
+}
+
+// A key of megabytes of junk is read past and kept whole; the real keys
+// around it read and write as ever.
+TEST_F(TIniFileTest, HugeJunkKeyIsPassedOverAndKept) {
+  const std::string junk(8u << 20, 'j');
+  const std::string before = "[Fennick_MS_EXCEL]\r\n" + junk + "=x\r\nADVANCED_OPTIONS=7\r\n";
+  WriteBytes(path, before);
+  TIniFile ini(path);
+  EXPECT_EQ(ini.ReadInteger("Fennick_MS_EXCEL", "ADVANCED_OPTIONS", 0), 7);
+  EXPECT_EQ(ini.ReadString("Fennick_MS_EXCEL", "Missing", "d"), "d");
+  ini.WriteInteger("Fennick_MS_EXCEL", "ADVANCED_OPTIONS", 8);
+  EXPECT_EQ(ReadBytes(path), "[Fennick_MS_EXCEL]\r\n" + junk + "=x\r\nADVANCED_OPTIONS=8\r\n");
 }
 
 TEST(StrToInt, ComponentLibraryRules) {

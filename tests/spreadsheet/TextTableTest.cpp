@@ -3,6 +3,10 @@
 // every cell keeps the default format.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <tuple>
+
 #include "FileFixtures.h"
 #include "SheetTestSupport.h"
 #include "system/TextEncoding.h"
@@ -35,6 +39,15 @@ TEST(TabDelimited, RowsAndFields) {
        }) {
     EXPECT_EQ(SplitTabDelimited(c.text), c.rows) << test::Utf8(c.text);
   }
+}
+
+TEST(TabDelimited, ReaderGivesPlacesAndCutsLongFields) {
+  TabDelimitedReader reader(u"ab\t\"x\ty\"\r\n\tlonger text\n", 3);
+  std::vector<std::tuple<std::size_t, std::size_t, std::u16string>> fields;
+  TabField field;
+  while (reader.Next(field)) fields.emplace_back(field.row, field.column, field.text);
+  using F = std::tuple<std::size_t, std::size_t, std::u16string>;
+  EXPECT_EQ(fields, (std::vector<F>{F{1, 1, u"ab"}, F{1, 2, u"x\ty"}, F{2, 1, u""}, F{2, 2, u"long"}}));
 }
 
 class TextTableTest : public ::testing::Test {
@@ -121,6 +134,51 @@ TEST_F(TextTableTest, TextThatNoSheetHoldsIsRefused) {
   EXPECT_THROW(Open("wide.txt", std::string(16384, '\t') + "beyond\n"), ole::AutomationError);
   const ole::Variant full = Open("full.txt", std::string(32767, 'x') + "\t" + std::string(16382, '\t') + "last\n");
   EXPECT_EQ(CellAt(full, 1, 1, 16384).Get("Value").ToString(), u"last");
+}
+
+// Hostile texts end at the first limit they pass, with the reason, long
+// before the rest of the text is looked at.
+TEST_F(TextTableTest, TextBeyondALimitIsRefusedWithItsReason) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    const char* reason;
+  };
+  const std::string rows = std::to_string(1048576);
+  for (const Case& c : {
+           Case{"empty-lines.txt", std::string(1048577, '\n'), "more lines than the 1048576 rows"},
+           Case{"two-million.txt", [] {
+                  std::string text;
+                  for (int i = 0; i < 2000000; ++i) text += "a\n";
+                  return text;
+                }(), "more lines than the 1048576 rows"},
+           Case{"empty-fields.txt", std::string(16384, '\t'), "more fields than the 16384 columns"},
+           Case{"one-cell.txt", std::string(1u << 20, 'x'), "longer than the 32767 characters"},
+       }) {
+    try {
+      Open(c.name, c.bytes);
+      ADD_FAILURE() << c.name << " opened";
+    } catch (const ole::AutomationError& error) {
+      EXPECT_NE(std::string(error.what()).find(c.reason), std::string::npos) << c.name << ": " << error.what();
+      EXPECT_NE(std::string(error.what()).find(c.name), std::string::npos) << error.what();
+    }
+  }
+  // 50 MB of line breaks or of tabs is refused by its size alone (sparse
+  // files: their bytes are zeros, which the size check never looks at).
+  for (const char* name : {"breaks.txt", "tabs.txt"}) {
+    const std::string path = temp / name;
+    fixtures::WriteBytes(path, "\n\t");
+    ASSERT_EQ(::truncate(path.c_str(), off_t{50} << 20), 0);
+    try {
+      OpenWorkbook(path);
+      ADD_FAILURE() << name << " opened";
+    } catch (const ole::AutomationError& error) {
+      EXPECT_NE(std::string(error.what()).find("larger than the 32 MB"), std::string::npos) << error.what();
+    }
+  }
+  // Right at the limits the text still opens.
+  const ole::Variant full = Open("rows.txt", std::string(1048575, '\n') + "last\n");
+  EXPECT_EQ(CellAt(full, 1, 1048576, 1).Get("Value").ToString(), u"last");
 }
 
 TEST_F(TextTableTest, AMissingTextFileIsAnError) {
