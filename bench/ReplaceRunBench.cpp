@@ -39,6 +39,8 @@ constexpr int kRows = 200;
 
 std::string Quoted(const std::string& text) { return "'" + text + "'"; }
 
+int Run(const std::string& command) { return std::system(command.c_str()); }
+
 // The generated workbooks, made once per process.
 class BenchFiles {
  public:
