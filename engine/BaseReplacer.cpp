@@ -19,14 +19,24 @@ namespace {
 // seen at the latest after one more chunk of it.
 constexpr DWORD kChunkSize = 200000;
 
+// Whether anything at all lies under the name, the name itself looked at
+// and never where a link leads: a dangling link, a socket or a named pipe
+// takes a name as a file or a folder does.  A name that cannot be looked
+// at (a folder the user may not search, a name too long) is left to the
+// creation of the backup, which then fails.
+bool NameTaken(const std::string& name) {
+  struct stat entry {};
+  return ::lstat(name.c_str(), &entry) == 0;
+}
+
 // The first of name + ".bak", ".bak0", ".bak1", ... under which nothing
-// exists, folders included, so that no earlier backup is overwritten.
+// exists, so that no earlier backup is overwritten.
 std::string FreeBackupName(const std::string& fileName) {
   const std::string plain = fileName + ".bak";
-  if (GetFileAttributes(plain) == INVALID_FILE_ATTRIBUTES) return plain;
+  if (!NameTaken(plain)) return plain;
   for (unsigned number = 0;; ++number) {
     std::string numbered = plain + std::to_string(number);
-    if (GetFileAttributes(numbered) == INVALID_FILE_ATTRIBUTES) return numbered;
+    if (!NameTaken(numbered)) return numbered;
   }
 }
 
