@@ -3,9 +3,11 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <vector>
 
+#include "OrvantaFunctions.h"
 #include "mdlRenamer.h"
 #include "system/FileApi.h"
 #include "system/SafeSave.h"
@@ -19,14 +21,24 @@ namespace {
 // seen at the latest after one more chunk of it.
 constexpr DWORD kChunkSize = 200000;
 
+// Whether anything at all lies under the name, the name itself looked at
+// and never where a link leads: a dangling link, a socket or a named pipe
+// takes a name as a file or a folder does.  A name that cannot be looked
+// at (a folder the user may not search, a name too long) is left to the
+// creation of the backup, which then fails.
+bool NameTaken(const std::string& name) {
+  struct stat entry {};
+  return ::lstat(name.c_str(), &entry) == 0;
+}
+
 // The first of name + ".bak", ".bak0", ".bak1", ... under which nothing
-// exists, folders included, so that no earlier backup is overwritten.
+// exists, so that no earlier backup is overwritten.
 std::string FreeBackupName(const std::string& fileName) {
   const std::string plain = fileName + ".bak";
-  if (GetFileAttributes(plain) == INVALID_FILE_ATTRIBUTES) return plain;
+  if (!NameTaken(plain)) return plain;
   for (unsigned number = 0;; ++number) {
     std::string numbered = plain + std::to_string(number);
-    if (GetFileAttributes(numbered) == INVALID_FILE_ATTRIBUTES) return numbered;
+    if (!NameTaken(numbered)) return numbered;
   }
 }
 
@@ -42,7 +54,10 @@ bool TBaseReplacer::Cancelled() const { return FOwner != nullptr && FOwner->Term
 // or write, a full disk, a cancel or a killed process.
 bool TBaseReplacer::MakeBackup(const std::string& FileName, std::int64_t Size) {
   if (FBackup != 1) return true;
+  return CopyToBackup(FileName, Size);
+}
 
+bool TBaseReplacer::CopyToBackup(const std::string& FileName, std::int64_t Size) {
   FileHandle original =
       CreateFile(FileName, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING, 0);
   if (!original.IsValid()) return false;
@@ -86,6 +101,31 @@ bool TBaseReplacer::CopyChunks(FileHandle& Original, TemporaryFile& Backup, std:
     StopPoint("backup-copy");
   }
   return true;
+}
+
+// Only a regular file is kept and replaced: the save cannot put a
+// workbook in place of a folder, and a dangling link, a named pipe, a
+// socket or a device under the name are not the user's data to replace.
+bool TBaseReplacer::KeepEntryUnderMaskName(const std::string& FileName, const std::string& Target) {
+  struct stat entry {};
+  if (::lstat(Target.c_str(), &entry) != 0) return errno == ENOENT;
+  struct stat replaced {};
+  if (::stat(Target.c_str(), &replaced) != 0 || !S_ISREG(replaced.st_mode)) return false;
+  // The processed file itself, under its own name or through a link: the
+  // save replaces it as a save in place does.
+  struct stat processed {};
+  if (::stat(FileName.c_str(), &processed) == 0 && processed.st_dev == replaced.st_dev &&
+      processed.st_ino == replaced.st_ino) {
+    return true;
+  }
+  // Read-only, locked or held open by another program: it is not replaced,
+  // and no copy of it is made that would look like a backup of a save.
+  if (!CanOpenExclusive(Target)) return false;
+  return CopyToBackup(Target, replaced.st_size);
+}
+
+bool IsNameInItsFolder(std::string_view Name) {
+  return !Name.empty() && Name != "." && Name != ".." && Name.find('/') == std::string_view::npos;
 }
 
 std::string RenameByMask(const std::string& FileName, const std::string& Mask,

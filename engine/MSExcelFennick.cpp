@@ -189,7 +189,16 @@ std::int32_t TMSExcelFennick::SaveResult(const std::string& FileName) {
   FStep = psSaving;
   const bool byMask = (FSearchFlags & sfSaveByMask) != 0;
   const std::string target = byMask ? RenameByMask(FileName, FMask, FSavedByMask + 1) : FileName;
+  if (byMask && !MaySaveUnderMaskName(FileName, target)) return rcFailed;
   FDocuments->SaveCopyAndClose(target);
   if (byMask) ++FSavedByMask;
   return rcSuccess;
+}
+
+// The new file lies in the processed file's folder, and nothing that lay
+// under its name before is lost: it is kept under a backup name first.
+bool TMSExcelFennick::MaySaveUnderMaskName(const std::string& FileName, const std::string& Target) {
+  const std::size_t folderLength = FileName.size() - win::NameOf(FileName).size();
+  if (!IsNameInItsFolder(std::string_view(Target).substr(folderLength))) return false;
+  return KeepEntryUnderMaskName(FileName, Target);
 }

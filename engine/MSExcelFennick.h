@@ -69,6 +69,7 @@ class TMSExcelFennick : public TBaseReplacer {
  private:
   std::int32_t ApplyRows();
   std::int32_t SaveResult(const std::string& FileName);
+  bool MaySaveUnderMaskName(const std::string& FileName, const std::string& Target);
   void ReplaceInstanceHoldingWorkbook();
   void ReportProgress(std::int32_t RowsRead);
 };

@@ -15,7 +15,8 @@ std::int64_t GetFileSize64(const std::string& name);
 
 // True when the existing file can be opened for reading and writing with no
 // sharing.  False for a missing file, a folder, a read-only file and a file
-// that someone (this process too) holds open.
+// that someone (this process too) holds open, locked or not, for reading
+// only too (see CreateFile for what can be seen of other users' processes).
 bool CanOpenExclusive(const std::string& name);
 
 // True when the file could be created (an empty file of that name stays).

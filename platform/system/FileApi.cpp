@@ -1,5 +1,6 @@
 #include "FileApi.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
@@ -7,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <memory>
 #include <utility>
 
 #include "LastError.h"
@@ -50,23 +52,78 @@ int OpenFlags(DWORD access) {
 // unless a handler is installed, and nothing here installs one.
 constexpr int kLeaseBreakSignal = SIGURG;
 
-// True when another descriptor has the file open for writing.  A read
-// lease is granted only while nobody has the file open for writing, so the
-// probe takes one on a descriptor of its own and gives it back at once.
-// Where leases are not available (not the file's owner, a file system
-// without them) nothing is known and the answer is false.
-bool OpenForWritingElsewhere(const std::string& name) {
+enum class LeaseAnswer { Free, Held, Unknown };
+
+// Takes a lease of the given kind (F_RDLCK, F_WRLCK) on a descriptor of
+// its own and gives it back at once.  The kernel grants a read lease only
+// while nobody has the file open for writing, and a write lease only while
+// no other descriptor has it open at all.  Unknown where leases are not
+// available: not the file's owner (nor root), a file system without them,
+// a file the process may not open for reading.
+LeaseAnswer ProbeLease(const std::string& name, int leaseType) {
   // O_NONBLOCK: a write lease held elsewhere refuses the open instead of
   // making it wait for the lease's break.
   FileHandle probe(::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-  if (!probe.IsValid()) return errno == EWOULDBLOCK;
-  if (::fcntl(probe.Descriptor(), F_SETSIG, kLeaseBreakSignal) != 0) return false;
-  if (::fcntl(probe.Descriptor(), F_SETLEASE, F_RDLCK) != 0) return errno == EAGAIN;
+  if (!probe.IsValid()) return errno == EWOULDBLOCK ? LeaseAnswer::Held : LeaseAnswer::Unknown;
+  if (::fcntl(probe.Descriptor(), F_SETSIG, kLeaseBreakSignal) != 0) return LeaseAnswer::Unknown;
+  if (::fcntl(probe.Descriptor(), F_SETLEASE, leaseType) != 0) {
+    return errno == EAGAIN ? LeaseAnswer::Held : LeaseAnswer::Unknown;
+  }
   ::fcntl(probe.Descriptor(), F_SETLEASE, F_UNLCK);
+  return LeaseAnswer::Free;
+}
+
+// True when another descriptor has the file open for writing; where no
+// lease can tell, nothing is known and the answer is false.
+bool OpenForWritingElsewhere(const std::string& name) {
+  return ProbeLease(name, F_RDLCK) == LeaseAnswer::Held;
+}
+
+// True when a descriptor of a process that this one may look into names
+// the file (device and inode): the open descriptors of the user's own
+// processes, or of every process for root.  Processes of other users stay
+// unseen; they are what a lease would have shown.
+bool DescriptorInAnyProcess(const struct stat& file) {
+  std::unique_ptr<DIR, int (*)(DIR*)> processes(::opendir("/proc"), ::closedir);
+  if (!processes) return false;
+  while (const dirent* process = ::readdir(processes.get())) {
+    if (process->d_name[0] < '0' || process->d_name[0] > '9') continue;
+    const std::string folder = std::string("/proc/") + process->d_name + "/fd";
+    std::unique_ptr<DIR, int (*)(DIR*)> descriptors(::opendir(folder.c_str()), ::closedir);
+    if (!descriptors) continue;  // gone, or another user's
+    const int folderDescriptor = ::dirfd(descriptors.get());
+    while (const dirent* descriptor = ::readdir(descriptors.get())) {
+      if (descriptor->d_name[0] == '.') continue;
+      struct stat opened {};
+      if (::fstatat(folderDescriptor, descriptor->d_name, &opened, 0) == 0 &&
+          opened.st_dev == file.st_dev && opened.st_ino == file.st_ino) {
+        return true;
+      }
+    }
+  }
   return false;
 }
 
-bool ConflictsWithForeignOpen(const std::string& name, DWORD shareMode) {
+// True when any other descriptor has the file open, for reading only too:
+// a write lease where the process may take one, else the descriptors of
+// the processes it may see.
+bool OpenElsewhere(const std::string& name, const struct stat& file) {
+  switch (ProbeLease(name, F_WRLCK)) {
+    case LeaseAnswer::Free:
+      return false;
+    case LeaseAnswer::Held:
+      return true;
+    case LeaseAnswer::Unknown:
+      break;
+  }
+  return DescriptorInAnyProcess(file);
+}
+
+// An open without any sharing conflicts with every other open of the file;
+// one that shares reading but not writing only with the file open for
+// writing.
+bool ConflictsWithForeignOpen(const std::string& name, const struct stat& file, DWORD shareMode) {
+  if (shareMode == 0) return OpenElsewhere(name, file);
   if ((shareMode & FILE_SHARE_WRITE) != 0) return false;
   return OpenForWritingElsewhere(name);
 }
@@ -220,7 +277,7 @@ FileHandle CreateFile(const std::string& name, DWORD desiredAccess, DWORD shareM
     }
     // Before this open exists, so that its own descriptor is not taken
     // for another program's.
-    if (ConflictsWithForeignOpen(name, shareMode)) {
+    if (ConflictsWithForeignOpen(name, st, shareMode)) {
       SetLastError(ERROR_SHARING_VIOLATION);
       return {};
     }

@@ -54,7 +54,11 @@ bool SetFileAttributes(const std::string& name, DWORD attributes);
 //   - the file open for writing elsewhere, without any lock (as LibreOffice
 //     holds a document), for an open that does not share writing; this is
 //     seen where the process may take a lease on the file (its owner, or
-//     root).
+//     root);
+//   - the file open at all elsewhere, for reading only too and without any
+//     lock, for an open without any sharing; seen by a lease where the
+//     process may take one, else by the open descriptors of the processes
+//     it may look into (/proc/PID/fd: its user's own, or all for root).
 // The open then takes an open-file-description record lock of its own, a
 // write lock without sharing and a read lock with it, as far as its access
 // allows, so that other programs see the file in use; the lock goes with

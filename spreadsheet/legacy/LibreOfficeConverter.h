@@ -4,8 +4,9 @@
 // is started at the first legacy file, not before, and started again only
 // when it hung or died.  Everything it reads and writes lies in a private
 // folder (mode 0700) under the temporary folder, with a LibreOffice user
-// profile of its own, so a LibreOffice that the user runs is never touched
-// and no name of the user's files ever reaches it.
+// profile of its own that also holds LibreOffice's own temporary files, so
+// a LibreOffice that the user runs is never touched, no name of the user's
+// files ever reaches it, and nothing of it stays once it has ended.
 #pragma once
 
 #include <chrono>

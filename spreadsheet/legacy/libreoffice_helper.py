@@ -14,7 +14,8 @@ is gone (its end of the socket closed: it quit or died) and the helper has
 not ended by itself after a grace period, because LibreOffice is stuck, the
 helper kills its whole process group, LibreOffice included, so nothing
 outlives the application.  LibreOffice also dies with the helper (its
-parent-death signal).
+parent-death signal).  LibreOffice's temporary files go to the folder "tmp"
+of the profile, which the application removes with the profile.
 """
 import os
 import re
@@ -99,7 +100,13 @@ def seed_profile(profile_folder, version):
 class Office:
     """The one LibreOffice of this helper."""
 
-    def __init__(self, soffice, profile_url, pipe_name):
+    def __init__(self, soffice, profile_folder, profile_url, pipe_name):
+        # LibreOffice's own temporary files (a folder lu*.tmp of each run)
+        # go inside the profile, which goes with this helper's LibreOffice,
+        # and never into the temporary folder of the user.
+        temporary = os.path.join(profile_folder, "tmp")
+        os.makedirs(temporary, mode=0o700, exist_ok=True)
+        self.environment = dict(os.environ, TMPDIR=temporary)
         self.command = [soffice, "-env:UserInstallation=" + profile_url, "--headless", "--invisible",
                         "--nocrashreport", "--nodefault", "--nofirststartwizard", "--nologo",
                         "--norestore", "--nolockcheck"]
@@ -111,7 +118,8 @@ class Office:
 
     def run(self, extra):
         return subprocess.Popen(self.command + extra, stdin=subprocess.DEVNULL,
-                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                env=self.environment)
 
     def start(self, uno):
         # A new profile is set up by a first run that ends at once; the
@@ -210,8 +218,9 @@ def main():
         reply("error LibreOffice's Python bridge is not installed (Debian package python3-uno)")
         return 2
     program_folder = os.path.dirname(os.path.realpath(soffice))
-    seed_profile(uno.fileUrlToSystemPath(profile_url), product_version(program_folder))
-    office = Office(soffice, profile_url, pipe_name)
+    profile_folder = uno.fileUrlToSystemPath(profile_url)
+    seed_profile(profile_folder, product_version(program_folder))
+    office = Office(soffice, profile_folder, profile_url, pipe_name)
     try:
         try:
             office.start(uno)

@@ -2,9 +2,14 @@
 
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -95,12 +100,39 @@ TEST_F(MakeBackupTest, FolderOfThatNameCountsAsTaken) {
   EXPECT_EQ(ReadBytes(original + ".bak0"), ReadBytes(original));
 }
 
-TEST_F(MakeBackupTest, DanglingLinkUnderTheNameIsNotFollowed) {
-  const std::string original = Original(10);
+// Whatever lies under a name takes it, the name itself looked at and not
+// where a link leads: the backup moves on to the next name and leaves the
+// entry, and what a link names, as they were.
+TEST_F(MakeBackupTest, EntriesThatAreNoFilesCountAsTakenToo) {
   const std::string elsewhere = folder_ / "elsewhere";
-  ASSERT_EQ(::symlink(elsewhere.c_str(), (original + ".bak").c_str()), 0);
-  EXPECT_FALSE(replacer_.MakeBackup(original, 10));
-  EXPECT_FALSE(Exists(elsewhere));
+  const std::vector<std::pair<const char*, std::function<bool(const std::string&)>>> entries = {
+      {"dangling link", [&](const std::string& name) { return ::symlink(elsewhere.c_str(), name.c_str()) == 0; }},
+      {"named pipe", [](const std::string& name) { return ::mkfifo(name.c_str(), 0644) == 0; }},
+      {"socket", [](const std::string& name) {
+         const int socket = ::socket(AF_UNIX, SOCK_STREAM, 0);
+         sockaddr_un address{};
+         address.sun_family = AF_UNIX;
+         name.copy(address.sun_path, sizeof address.sun_path - 1);
+         const bool bound = socket >= 0 && name.size() < sizeof address.sun_path &&
+                            ::bind(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+         if (socket >= 0) ::close(socket);
+         return bound;
+       }},
+  };
+  const std::string original = Original(10);
+  for (const auto& [what, make] : entries) {
+    SCOPED_TRACE(what);
+    ASSERT_TRUE(make(original + ".bak"));
+    ASSERT_TRUE(replacer_.MakeBackup(original, 10));
+    EXPECT_EQ(ReadBytes(original + ".bak0"), ReadBytes(original));
+    EXPECT_FALSE(Exists(elsewhere));
+    const std::string entry = original + ".bak";
+    struct stat st {};
+    ASSERT_EQ(::lstat(entry.c_str(), &st), 0);
+    EXPECT_FALSE(S_ISREG(st.st_mode)) << "the entry stays what it was";
+    ::unlink(entry.c_str());
+    ::unlink((original + ".bak0").c_str());
+  }
 }
 
 TEST_F(MakeBackupTest, BackupSwitchedOffTouchesNothing) {

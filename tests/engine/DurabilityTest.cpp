@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <iostream>
 #include <string>
 #include <vector>
 
@@ -186,16 +185,12 @@ TEST_F(DurabilityTest, AWorkbookThatAnotherProgramLocksOrWritesIsProtectedAndUnt
       {{"description write lock", true, RecordLock::OpenFileDescription, F_WRLCK}, rcProtected},
       {{"description read lock", false, RecordLock::OpenFileDescription, F_RDLCK}, rcProtected},
       {{"open for writing, no lock", true, RecordLock::None, F_UNLCK}, rcProtected},
-      {{"open for reading only", false, RecordLock::None, F_UNLCK}, rcSuccess},
+      {{"open for reading only", false, RecordLock::None, F_UNLCK}, rcProtected},
   };
-  const bool leases = fixtures::LeasesAvailable(folder_);
+  // An open without a lock is seen through a lease, or else among the
+  // descriptors of the processes of the same user (both are root's here).
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Hold.What);
-    // An open without a lock is seen only through a lease.
-    if (c.Hold.Lock == RecordLock::None && c.Hold.ForWriting && !leases) {
-      std::cout << "leases are not available here: skipped " << c.Hold.What << "\n";
-      continue;
-    }
     const std::string path = Words("held.xlsx");
     const std::string before = ReadBytes(path);
     {
@@ -211,6 +206,35 @@ TEST_F(DurabilityTest, AWorkbookThatAnotherProgramLocksOrWritesIsProtectedAndUnt
     }
     std::filesystem::remove(path + ".bak");
   }
+}
+
+// A user who may take no lease on the workbook (root owns it, every user
+// may write it) still sees it held by another program of the same user
+// that only reads it: the run leaves it protected and byte for byte as it
+// was; once that program has let it go, the same run replaces it.
+TEST_F(DurabilityTest, AWorkbookReadByAnotherProgramOfTheUserIsProtectedWithoutALease) {
+  const std::string shared = fixtures::OpenFolder(folder_, "shared");
+  const std::string path = shared + "/held.xlsx";
+  std::filesystem::copy_file(Fixture("doc_words.xlsx"), path);
+  ASSERT_EQ(::chmod(path.c_str(), 0666), 0);
+  const std::string before = ReadBytes(path);
+  auto runAsNobody = [&] {
+    return fixtures::RunAsNobody([&] {
+      ole::ComScope automation;
+      const Outcome outcome = ProcessOnce(path, sfNoBackup);
+      if (outcome.Result == rcProtected && outcome.Step == psStart) return 1;
+      return outcome.Result == rcSuccess ? 2 : 10 + outcome.Step;
+    });
+  };
+  {
+    const fixtures::ReaderAsNobody reader(path);
+    ASSERT_TRUE(reader.Holding());
+    EXPECT_EQ(runAsNobody(), 1) << "protected at the start";
+    EXPECT_TRUE(SameBytes(path, before));
+    EXPECT_EQ(FolderEntries(shared), (Names{"held.xlsx"}));
+  }
+  EXPECT_EQ(runAsNobody(), 2) << "replaced once nobody holds it";
+  EXPECT_EQ(FirstWord(path), "s 'dog'");
 }
 
 // LibreOffice started by a script of the fixtures, holding a document open

@@ -61,6 +61,8 @@ class CountedLibreOffice : public testing::Environment {
     for (std::string line; std::getline(in, line);) ++starts;
     return starts;
   }
+  // The temporary folder of the whole program.
+  static const std::string& TemporaryFolder() { return temporary_; }
 
   void SetUp() override {
     folder_.emplace();
@@ -77,6 +79,9 @@ class CountedLibreOffice : public testing::Environment {
                  "case \"$*\" in *--accept=*) echo start >> '" + counter_ + "';; esac\n"
                  "exec '" + real + "/soffice.bin' \"$@\"\n");
     path_.emplace("PATH", program + ":" + std::getenv("PATH"));
+    temporary_ = *folder_ / "tmp";
+    fs::create_directory(temporary_);
+    tmpdir_.emplace("TMPDIR", temporary_);
     registry_.emplace("ORVANTA_REGISTRY", *folder_ / "registry");
     ASSERT_EQ(sheet::RegisterSpreadsheetServer(sheet::ServerLibraryBesideProgram()), ole::S_OK);
     automation_.emplace();
@@ -90,6 +95,8 @@ class CountedLibreOffice : public testing::Environment {
     holder_ = ole::Variant();
     EXPECT_EQ(Starts(), 1) << "every run of the program was served by one start of LibreOffice";
     automation_.reset();
+    EXPECT_TRUE(fs::is_empty(temporary_)) << "LibreOffice's folders went with it";
+    tmpdir_.reset();
     registry_.reset();
     path_.reset();
     folder_.reset();
@@ -97,9 +104,11 @@ class CountedLibreOffice : public testing::Environment {
 
  private:
   static inline std::string counter_;
+  static inline std::string temporary_;
   std::optional<fixtures::TempFolder> folder_;
   std::optional<fixtures::ScopedVariable> path_;
   std::optional<fixtures::ScopedVariable> registry_;
+  std::optional<fixtures::ScopedVariable> tmpdir_;
   std::optional<ole::ComScope> automation_;
   ole::Variant holder_;
 };
@@ -161,6 +170,26 @@ TEST_F(LegacyRunTest, TwentyWorkbooksInOneRunAreReplacedAndStayBinary) {
   ole::Variant cell = workbook.Get("Worksheets").Get("Item", {ole::Variant(std::int32_t{1})})
                           .Get("Cells").Get("Item", {ole::Variant(std::int32_t{4}), ole::Variant(std::int32_t{1})});
   EXPECT_EQ(cell.Get("Value").ToString(), u"dog and dog");
+}
+
+// While LibreOffice serves the runs, its profile, its own temporary files
+// and the conversions lie in one private folder of the application; once
+// it ends, nothing of it stays (the environment's end looks at that).
+TEST_F(LegacyRunTest, LibreOfficeKeepsEverythingInItsPrivateFolder) {
+  const std::string book = Copy("doc_words.xls", "book.xls");
+  EXPECT_EQ(Run("table_basic.xls", book, 0).result, rcSuccess);
+  std::vector<std::string> entries;
+  for (const auto& entry : fs::directory_iterator(CountedLibreOffice::TemporaryFolder())) {
+    const std::string name = entry.path().filename().string();
+    if (name.starts_with("fennick-test-")) continue;  // the tests' own folders
+    entries.push_back(name);
+    if (!name.starts_with("fennick-libreoffice-")) continue;
+    struct stat info {};
+    ASSERT_EQ(::stat(entry.path().c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+  }
+  ASSERT_EQ(entries.size(), 1u) << "only the private folder, no lu*.tmp beside it: " << testing::PrintToString(entries);
+  EXPECT_TRUE(entries.front().starts_with("fennick-libreoffice-")) << entries.front();
 }
 
 TEST_F(LegacyRunTest, FormatsCopiedByTheFlagsSurvive) {

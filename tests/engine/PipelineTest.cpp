@@ -4,8 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -396,6 +399,170 @@ TEST_F(PipelineTest, MaskGivingTheOwnNameOverwritesTheOriginal) {
   EXPECT_EQ(Process(*engine, path).Result, rcSuccess);
   EXPECT_EQ(Fact(OpenpyxlFacts(path), "cell Words!A1 "), "s 'dog'");
   EXPECT_FALSE(Exists(path + ".bak"));
+}
+
+// A name from the mask that another file has: that file is kept under a
+// backup name by the rule of backups, and only then replaced.
+TEST_F(PipelineTest, MaskLandingOnAnotherFileKeepsThatFileUnderABackupName) {
+  const std::string a = Copy("doc_words.xlsx", "a.xlsx");
+  const std::string b = Copy("doc_grow.xlsx", "b.xlsx");
+  const std::string aBytes = ReadBytes(a);
+  const std::string bBytes = ReadBytes(b);
+  auto engine = Engine("table_basic.xlsx", sfSaveByMask, 0, false, "b.[E]");
+  ASSERT_TRUE(engine);
+  const Outcome outcome = Process(*engine, a);
+  EXPECT_EQ(outcome.Result, rcSuccess);
+  EXPECT_EQ(outcome.Step, psSaving);
+  EXPECT_EQ(outcome.Count, 12);
+  EXPECT_EQ(ReadBytes(b + ".bak"), bBytes) << "b's own data is kept";
+  EXPECT_EQ(Fact(OpenpyxlFacts(b), "cell Words!A1 "), "s 'dog'") << "b holds a's result";
+  EXPECT_EQ(ReadBytes(a), aBytes);
+  EXPECT_EQ(fixtures::FolderEntries(folder_.Path()),
+            (std::vector<std::string>{"a.xlsx", "b.xlsx", "b.xlsx.bak", "registry"}));
+}
+
+// The counter starts again in every run, so a second and a third run name
+// their outputs as the first did: each earlier output is kept.
+TEST_F(PipelineTest, TheSameMaskRunAgainKeepsTheEarlierOutputs) {
+  const std::string path = Copy("doc_words.xlsx", "words.xlsx");
+  const std::string output = folder_ / "words_new00000.xlsx";
+  std::vector<std::string> outputs;
+  for (int run = 0; run < 3; ++run) {
+    auto engine = Engine("table_basic.xlsx", sfSaveByMask, 0, false, "[N]_new[C].[E]");
+    ASSERT_TRUE(engine);
+    EXPECT_EQ(Process(*engine, path).Result, rcSuccess) << "run " << run;
+    outputs.push_back(ReadBytes(output));
+  }
+  EXPECT_EQ(ReadBytes(output + ".bak"), outputs[0]);
+  EXPECT_EQ(ReadBytes(output + ".bak0"), outputs[1]);
+  EXPECT_EQ(Fact(OpenpyxlFacts(output), "cell Words!A1 "), "s 'dog'");
+  EXPECT_EQ(Fact(OpenpyxlFacts(output + ".bak"), "cell Words!A1 "), "s 'dog'");
+  EXPECT_FALSE(Exists(path + ".bak"));
+}
+
+// What lies under the built name decides nothing of the processed file: the
+// processed file itself through a link under that name is replaced as a
+// save in place would replace it, with no backup of it.
+TEST_F(PipelineTest, MaskNameLinkedToTheProcessedFileReplacesItWithoutABackup) {
+  const std::string path = Copy("doc_words.xlsx", "words.xlsx");
+  const std::string link = folder_ / "words_out.xlsx";
+  ASSERT_EQ(::symlink("words.xlsx", link.c_str()), 0);
+  auto engine = Engine("table_basic.xlsx", sfSaveByMask, 0, false, "[N]_out.[E]");
+  ASSERT_TRUE(engine);
+  EXPECT_EQ(Process(*engine, path).Result, rcSuccess);
+  EXPECT_EQ(Fact(OpenpyxlFacts(path), "cell Words!A1 "), "s 'dog'");
+  EXPECT_FALSE(Exists(link + ".bak"));
+}
+
+// Names from the mask under which nothing may be saved: one that leaves
+// the processed file's folder or names a folder, and entries that cannot
+// be replaced.  The file fails at the save and nothing anywhere changes.
+struct RefusedMask {
+  const char* What;
+  const char* Mask;
+  std::function<void(const std::string& folder)> Prepare;  // in the processed file's folder
+};
+
+std::ostream& operator<<(std::ostream& out, const RefusedMask& c) { return out << c.What; }
+
+class RefusedMaskNames : public PipelineTest, public ::testing::WithParamInterface<RefusedMask> {};
+
+TEST_P(RefusedMaskNames, FailTheFileAtTheSaveWithNothingChanged) {
+  const RefusedMask& c = GetParam();
+  const std::string docs = folder_ / "docs";
+  ASSERT_EQ(::mkdir(docs.c_str(), 0755), 0);
+  const std::string path = docs + "/words.xlsx";
+  std::filesystem::copy_file(Fixture("doc_words.xlsx"), path);
+  if (c.Prepare) c.Prepare(docs);
+  const auto snapshot = [](const std::string& folder) {
+    std::vector<std::string> entries;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+      struct stat st {};
+      ::lstat(entry.path().c_str(), &st);
+      const bool file = S_ISREG(st.st_mode);
+      entries.push_back(entry.path().string() + (file ? " " + ReadBytes(entry.path()) : ""));
+    }
+    std::sort(entries.begin(), entries.end());
+    return entries;
+  };
+  const auto before = snapshot(folder_.Path());
+  {
+    std::optional<fixtures::ForeignHolder> reader;
+    if (Exists(docs + "/read.xlsx")) {
+      reader.emplace(docs + "/read.xlsx",
+                     fixtures::ForeignHold{"reader", false, fixtures::RecordLock::None, F_UNLCK});
+      ASSERT_TRUE(reader->Holding());
+    }
+    auto engine = Engine("table_basic.xlsx", sfSaveByMask, 0, false, c.Mask);
+    ASSERT_TRUE(engine);
+    const Outcome outcome = Process(*engine, path);
+    EXPECT_EQ(outcome.Result, rcFailed);
+    EXPECT_EQ(outcome.Step, psSaving);
+    EXPECT_EQ(outcome.Count, 12);
+    EXPECT_EQ(engine->FDocuments->WorkbookCount(), 0);
+  }
+  EXPECT_EQ(snapshot(folder_.Path()), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pipeline, RefusedMaskNames,
+    ::testing::Values(
+        RefusedMask{"SeparatorUp", "../escaped_[N].[E]", {}},
+        RefusedMask{"SeparatorIntoAFolder", "sub/[N].[E]",
+                    [](const std::string& folder) { std::filesystem::create_directory(folder + "/sub"); }},
+        RefusedMask{"SeparatorAlone", "[N]/", {}},
+        RefusedMask{"DotDot", "...", {}},  // the last dot goes: ".."
+        RefusedMask{"Dot", "..", {}},
+        RefusedMask{"Empty", "", {}},
+        RefusedMask{"Folder", "[N]_out.[E]",
+                    [](const std::string& folder) { std::filesystem::create_directory(folder + "/words_out.xlsx"); }},
+        RefusedMask{"DanglingLink", "[N]_out.[E]",
+                    [](const std::string& folder) {
+                      ASSERT_EQ(::symlink("nowhere.xlsx", (folder + "/words_out.xlsx").c_str()), 0);
+                    }},
+        RefusedMask{"NamedPipe", "[N]_out.[E]",
+                    [](const std::string& folder) {
+                      ASSERT_EQ(::mkfifo((folder + "/words_out.xlsx").c_str(), 0644), 0);
+                    }},
+        RefusedMask{"ReadOnlyFile", "[N]_out.[E]",
+                    [](const std::string& folder) {
+                      fixtures::WriteBytes(folder + "/words_out.xlsx", "kept");
+                      ASSERT_EQ(::chmod((folder + "/words_out.xlsx").c_str(), 0444), 0);
+                    }},
+        RefusedMask{"FileAnotherProgramReads", "read.[E]",
+                    [](const std::string& folder) { fixtures::WriteBytes(folder + "/read.xlsx", "in use"); }}),
+    [](const auto& caseInfo) { return std::string(caseInfo.param.What); });
+
+// A dangling link under the plain backup name is something there: the
+// backup takes the next name and the link stays as it was.
+TEST_F(PipelineTest, DanglingLinkUnderTheBackupNameMovesTheBackupOn) {
+  const std::string path = Copy("doc_words.xlsx", "words.xlsx");
+  const std::string before = ReadBytes(path);
+  const std::string nowhere = folder_ / "nowhere";
+  ASSERT_EQ(::symlink(nowhere.c_str(), (path + ".bak").c_str()), 0);
+  const Outcome outcome = Run("table_basic.xlsx", path, 0);
+  EXPECT_EQ(outcome.Result, rcSuccess);
+  EXPECT_EQ(outcome.Step, psSaving);
+  EXPECT_EQ(ReadBytes(path + ".bak0"), before);
+  EXPECT_EQ(std::filesystem::read_symlink(path + ".bak"), nowhere);
+  EXPECT_FALSE(Exists(nowhere));
+  EXPECT_EQ(Fact(OpenpyxlFacts(path), "cell Words!A1 "), "s 'dog'");
+}
+
+// Another program that only reads the workbook, with no lock, holds it:
+// the file is protected and stays as it was.
+TEST_F(PipelineTest, WorkbookThatAnotherProgramReadsIsProtectedAndUntouched) {
+  const std::string path = Copy("doc_words.xlsx", "words.xlsx");
+  const std::string before = ReadBytes(path);
+  const fixtures::ForeignHolder reader(
+      path, fixtures::ForeignHold{"reader", false, fixtures::RecordLock::None, F_UNLCK});
+  ASSERT_TRUE(reader.Holding());
+  const Outcome outcome = Run("table_basic.xlsx", path, 0);
+  EXPECT_EQ(outcome.Result, rcProtected);
+  EXPECT_EQ(outcome.Step, psStart);
+  EXPECT_EQ(outcome.Count, 0);
+  EXPECT_EQ(ReadBytes(path), before);
+  EXPECT_EQ(fixtures::FolderEntries(folder_.Path()), (std::vector<std::string>{"registry", "words.xlsx"}));
 }
 
 // The folder refuses the save's temporary file to an ordinary user who may

@@ -189,6 +189,15 @@ TEST(RenameByMask, EmptyMaskGivesTheFolderAlone) {
   EXPECT_EQ(RenameByMask("/data/Book.xlsx", "", 1), "/data/");
 }
 
+TEST(IsNameInItsFolder, OnlyOneEntryOfTheFolderIsAName) {
+  for (const char* name : {"Book.xlsx", "a", "...", ".hidden", "x..y", "name with blanks"}) {
+    EXPECT_TRUE(IsNameInItsFolder(name)) << name;
+  }
+  for (const char* name : {"", ".", "..", "../Book.xlsx", "sub/Book.xlsx", "Book/", "/"}) {
+    EXPECT_FALSE(IsNameInItsFolder(name)) << name;
+  }
+}
+
 TEST(RenameByMask, TakesTheCurrentLocalTime) {
   UseFixedTimeZone();
   // The clock the mask reads: time() reads a coarser one that can lag it

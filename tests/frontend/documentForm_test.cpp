@@ -273,6 +273,13 @@ TEST_F(TableEditorTest, ANewTableSavedIsTheMainWindowsTable) {
   const std::vector<std::string> facts = engine_testing::LibreOfficeFacts(saved);
   EXPECT_EQ(Fact(facts, "text Sheet1!A1 "), "WORD");
   EXPECT_EQ(Fact(facts, "text Sheet1!B3 "), "April");
+  // LibreOffice wrote the binary table; its own folders (a profile, an
+  // lu*.tmp of each start) stay inside the application's private folder
+  // while it runs and go with it.
+  for (const auto& entry : std::filesystem::directory_iterator(temp_)) {
+    const std::string name = entry.path().filename().string();
+    EXPECT_TRUE(name == "Translation_Table1.xls" || name.starts_with("fennick-libreoffice-")) << name;
+  }
 }
 
 TEST_F(TableEditorTest, ANewTableTakesTheFirstNameThatNothingHas) {

@@ -214,7 +214,8 @@ TEST_F(FileApiTest, RefusedOpenDoesNotTruncateAHeldFile) {
 }
 
 // Other programs know no flock: their record locks, and a file they hold
-// open for writing, count as a holder that shares reading only.
+// open for writing, count as a holder that shares reading only; a file
+// they merely hold open refuses an open that shares nothing.
 TEST_F(FileApiTest, AnotherProgramsHoldRefusesTheOpensThatDoNotShareIt) {
   using fixtures::ForeignHold;
   using fixtures::RecordLock;
@@ -243,8 +244,10 @@ TEST_F(FileApiTest, AnotherProgramsHoldRefusesTheOpensThatDoNotShareIt) {
        {Refused, Opens, Refused, Leased}},
       {{"description read lock", false, RecordLock::OpenFileDescription, F_RDLCK},
        {Refused, Opens, Opens, Opens}},
-      {{"open for writing, no lock", true, RecordLock::None, F_UNLCK}, {Leased, Opens, Opens, Leased}},
-      {{"open for reading, no lock", false, RecordLock::None, F_UNLCK}, {Opens, Opens, Opens, Opens}},
+      // An open without any sharing also sees a plain open among the open
+      // files of the processes this one may look into, lease or not.
+      {{"open for writing, no lock", true, RecordLock::None, F_UNLCK}, {Refused, Opens, Opens, Leased}},
+      {{"open for reading, no lock", false, RecordLock::None, F_UNLCK}, {Refused, Opens, Opens, Opens}},
   };
   const bool leases = fixtures::LeasesAvailable(temp);
   if (!leases) std::cout << "leases are not available here: opens without a lock go unseen\n";

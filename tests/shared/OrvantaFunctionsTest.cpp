@@ -79,6 +79,41 @@ TEST_F(OrvantaFunctionsTest, FileHeldWithReadSharingByAnotherProcess) {
   EXPECT_EQ(GetFileSize64(file_), 1234);
 }
 
+// Another program that knows nothing of locks and only reads the file.
+TEST_F(OrvantaFunctionsTest, FileThatAnotherProgramOnlyReadsWithoutALock) {
+  {
+    const fixtures::ForeignHolder reader(
+        file_, fixtures::ForeignHold{"reader", false, fixtures::RecordLock::None, F_UNLCK});
+    ASSERT_TRUE(reader.Holding());
+    EXPECT_FALSE(CanOpenExclusive(file_));
+    EXPECT_EQ(win::GetLastError(), win::ERROR_SHARING_VIOLATION);
+    EXPECT_EQ(GetFileSize64(file_), 1234);
+  }
+  EXPECT_TRUE(CanOpenExclusive(file_));
+}
+
+// A user who may take no lease on the file (root's, writable by all) sees
+// a reader among the open files of that user's own programs.
+TEST_F(OrvantaFunctionsTest, FileThatAnotherProgramOfTheUserReadsWithoutALease) {
+  const std::string open = fixtures::OpenFolder(folder_, "open");
+  const std::string shared = open + "/shared.xlsx";
+  fixtures::WriteBytes(shared, "root's");
+  ASSERT_EQ(::chmod(shared.c_str(), 0666), 0);
+  const auto probeAsNobody = [&] {
+    return fixtures::RunAsNobody([&] {
+      if (CanOpenExclusive(shared)) return 1;
+      return win::GetLastError() == win::ERROR_SHARING_VIOLATION ? 0 : 2;
+    });
+  };
+  {
+    const fixtures::ReaderAsNobody reader(shared);
+    ASSERT_TRUE(reader.Holding());
+    EXPECT_EQ(probeAsNobody(), 0);
+  }
+  EXPECT_EQ(probeAsNobody(), 1);
+  EXPECT_EQ(fixtures::ReadBytes(shared), "root's");
+}
+
 TEST_F(OrvantaFunctionsTest, FileHeldByThisProcess) {
   win::FileHandle held = win::CreateFile(file_, win::GENERIC_READ, win::FILE_SHARE_READ,
                                          win::OPEN_EXISTING, 0);

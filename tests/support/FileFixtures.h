@@ -8,6 +8,7 @@
 #include <grp.h>
 #include <signal.h>
 #include <sys/mount.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/wait.h>
@@ -223,6 +224,24 @@ class ForeignHolder : public HeldInChild {
           lock.l_whence = SEEK_SET;
           const int command = hold.Lock == RecordLock::Traditional ? F_SETLK : F_OFD_SETLK;
           return ::fcntl(descriptor, command, &lock) == 0 ? descriptor : -1;
+        }) {}
+};
+
+// A program of the unprivileged user nobody that holds a file open for
+// reading only, without any lock, until this object goes.  The child shows
+// its open files to that user as the user's own programs do: a process that
+// dropped root's rights is hidden from ordinary users until it says
+// otherwise (PR_SET_DUMPABLE).
+class ReaderAsNobody : public HeldInChild {
+ public:
+  explicit ReaderAsNobody(const std::string& name)
+      : HeldInChild([&] {
+          constexpr uid_t kNobody = 65534;
+          if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0 ||
+              ::prctl(PR_SET_DUMPABLE, 1) != 0) {
+            return -1;
+          }
+          return ::open(name.c_str(), O_RDONLY);
         }) {}
 };
 
