@@ -1,5 +1,10 @@
 #include "mainpas.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
 #include <QCloseEvent>
 #include <QFontMetrics>
 #include <QGuiApplication>
@@ -249,6 +254,13 @@ bool TfrmInstall::CheckHost() {
 
 bool TfrmInstall::IsTargetAccessDenied() {
   const std::string target = HostDir + PluginFiles.front();
+  // The copy replaces a link under the library's name and never writes
+  // through it; the tests below would open or create what it points at,
+  // outside the host's folder.  The folder's own rights decide instead.
+  struct stat st {};
+  if (::lstat(target.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+    return ::access(HostDir.c_str(), W_OK) != 0 && errno == EACCES;
+  }
   if (CanOpenExclusive(target)) return false;
   DWORD code = GetLastError();
   if (code == ERROR_FILE_NOT_FOUND && !CanCreateFile(target)) code = GetLastError();
