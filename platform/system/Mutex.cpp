@@ -6,7 +6,9 @@
 
 #include <cerrno>
 #include <cstddef>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 #include <map>
 #include <mutex>
 
@@ -50,17 +52,33 @@ struct SocketAddress {
   socklen_t length = 0;
 };
 
+// The user whose session this process belongs to: its own, or, for a
+// process that the elevation command made root, the user who asked for it.
+uid_t SessionUser() {
+  const uid_t self = ::getuid();
+  if (self != 0) return self;
+  for (const char* variable : {"PKEXEC_UID", "SUDO_UID"}) {
+    const char* text = std::getenv(variable);
+    if (text == nullptr || *text == '\0') continue;
+    char* end = nullptr;
+    errno = 0;
+    const unsigned long uid = std::strtoul(text, &end, 10);
+    if (errno == 0 && *end == '\0' && uid <= 0xFFFFFFFEul) return static_cast<uid_t>(uid);
+  }
+  return self;
+}
+
 SocketAddress AbstractAddress(const std::string& name) {
+  // The session's user is part of the name, as Windows keeps a session's
+  // names apart from those of other sessions.
+  const std::string scoped = kNamePrefix + std::to_string(SessionUser()) + ":" + name;
   SocketAddress result;
   result.address.sun_family = AF_UNIX;
   // A leading zero byte puts the name in the abstract namespace: no file,
   // and the kernel drops it when the last socket bound to it closes.
-  char* path = result.address.sun_path;
-  const std::size_t prefixLength = sizeof kNamePrefix - 1;
-  std::memcpy(path + 1, kNamePrefix, prefixLength);
-  std::memcpy(path + 1 + prefixLength, name.data(), name.size());
-  result.length =
-      static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + prefixLength + name.size());
+  static_assert(sizeof kNamePrefix + 11 + MAX_MUTEX_NAME < sizeof result.address.sun_path);
+  std::memcpy(result.address.sun_path + 1, scoped.data(), scoped.size());
+  result.length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + scoped.size());
   return result;
 }
 
