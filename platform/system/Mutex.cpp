@@ -68,10 +68,17 @@ uid_t SessionUser() {
   return self;
 }
 
-SocketAddress AbstractAddress(const std::string& name) {
+// The name as the session's user sees it; the key of the names this
+// process holds, too, so that a forked child that became another user
+// does not take its parent's names for its own.
+std::string SessionName(const std::string& name) {
   // The session's user is part of the name, as Windows keeps a session's
   // names apart from those of other sessions.
-  const std::string scoped = kNamePrefix + std::to_string(SessionUser()) + ":" + name;
+  return std::to_string(SessionUser()) + ":" + name;
+}
+
+SocketAddress AbstractAddress(const std::string& sessionName) {
+  const std::string scoped = kNamePrefix + sessionName;
   SocketAddress result;
   result.address.sun_family = AF_UNIX;
   // A leading zero byte puts the name in the abstract namespace: no file,
@@ -101,13 +108,13 @@ std::shared_ptr<HeldMutexName> HeldLocked(HeldNames& held, const std::string& na
 
 // Whether some live process has the name bound: a datagram connect reaches
 // a bound socket without disturbing it, and is refused when none is bound.
-bool NameExistsElsewhere(const std::string& name, DWORD& error) {
+bool NameExistsElsewhere(const std::string& sessionName, DWORD& error) {
   const int probe = NewSocket();
   if (probe < 0) {
     error = SetLastErrorFromErrno();
     return false;
   }
-  const SocketAddress address = AbstractAddress(name);
+  const SocketAddress address = AbstractAddress(sessionName);
   const bool connected =
       ::connect(probe, reinterpret_cast<const sockaddr*>(&address.address), address.length) == 0;
   const int saved = errno;
@@ -139,9 +146,10 @@ MutexHandle CreateMutex(const std::string& name) {
     return MutexHandle(nullptr);
   }
   if (NameTooLong(name)) return MutexHandle();
+  const std::string session = SessionName(name);
   HeldNames& held = Held();
   std::lock_guard guard(held.lock);
-  if (auto shared = HeldLocked(held, name)) {
+  if (auto shared = HeldLocked(held, session)) {
     SetLastError(ERROR_ALREADY_EXISTS);
     return MutexHandle(std::move(shared));
   }
@@ -150,7 +158,7 @@ MutexHandle CreateMutex(const std::string& name) {
     SetLastErrorFromErrno();
     return MutexHandle();
   }
-  const SocketAddress address = AbstractAddress(name);
+  const SocketAddress address = AbstractAddress(session);
   if (::bind(socket, reinterpret_cast<const sockaddr*>(&address.address), address.length) != 0) {
     const int saved = errno;
     ::close(socket);
@@ -161,8 +169,8 @@ MutexHandle CreateMutex(const std::string& name) {
     SetLastError(ErrorFromErrno(saved));
     return MutexHandle();
   }
-  auto created = std::make_shared<HeldMutexName>(name, socket);
-  held.names[name] = created;
+  auto created = std::make_shared<HeldMutexName>(session, socket);
+  held.names[session] = created;
   SetLastError(ERROR_SUCCESS);
   return MutexHandle(std::move(created));
 }
@@ -173,14 +181,15 @@ MutexHandle OpenMutex(const std::string& name) {
     return MutexHandle();
   }
   if (NameTooLong(name)) return MutexHandle();
+  const std::string session = SessionName(name);
   HeldNames& held = Held();
   std::lock_guard guard(held.lock);
-  if (auto shared = HeldLocked(held, name)) {
+  if (auto shared = HeldLocked(held, session)) {
     SetLastError(ERROR_SUCCESS);
     return MutexHandle(std::move(shared));
   }
   DWORD error = ERROR_SUCCESS;
-  if (!NameExistsElsewhere(name, error)) {
+  if (!NameExistsElsewhere(session, error)) {
     SetLastError(error);
     return MutexHandle();
   }
