@@ -93,6 +93,7 @@ TEST_F(HostWindowTest, TheStatusBarNamesTheLibrariesThatWereSkipped) {
   catalog.Discover(folder_.Path());
   OrvantaWindow window(catalog, settings_, "");
   window.show();
+  QApplication::processEvents();  // the status bar's layout, for the picture
   const std::string shown = window.statusBar()->currentMessage().toStdString();
   EXPECT_EQ(shown.rfind("Skipped: Broken.plgn (not a library for this machine: cut short: 4096 bytes", 0), 0u)
       << shown;
