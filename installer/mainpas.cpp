@@ -263,8 +263,24 @@ bool TfrmInstall::IsTargetAccessDenied() {
   }
   if (CanOpenExclusive(target)) return false;
   DWORD code = GetLastError();
-  if (code == ERROR_FILE_NOT_FOUND && !CanCreateFile(target)) code = GetLastError();
+  if (code == ERROR_FILE_NOT_FOUND) {
+    FCreatedEmptyLibrary = CanCreateFile(target);
+    if (!FCreatedEmptyLibrary) code = GetLastError();
+  }
   return code == ERROR_ACCESS_DENIED;
+}
+
+// The copy replaces a file only with a whole new one, so a stopped or
+// failed copy would leave the empty library of the access test behind,
+// which no host can load.  It goes again while it is still that file.
+void TfrmInstall::RemoveEmptyLibraryOfTheAccessTest() {
+  if (!FCreatedEmptyLibrary) return;
+  FCreatedEmptyLibrary = false;
+  const std::string target = HostDir + PluginFiles.front();
+  struct stat st {};
+  if (::lstat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0) {
+    DeleteFile(target);
+  }
 }
 
 void TfrmInstall::ShowRequirementsPage() {
@@ -324,8 +340,9 @@ void TfrmInstall::OperationsError(TOperations&, DWORD ErrorCode, const std::stri
 }
 
 void TfrmInstall::OperationsTerminate(vcl::TThread& Sender) {
-  if (FDestroying) return;
   const std::int32_t result = static_cast<TOperations&>(Sender).FResultCode;
+  if (result != kCopyDone) RemoveEmptyLibraryOfTheAccessTest();
+  if (FDestroying) return;
   if (result == kCopyDone) {
     FCopyDone = true;
     NextStep();
