@@ -84,6 +84,7 @@ OrvantaWindow::OrvantaWindow(const PluginCatalog& catalog, HostSettings& setting
   addAction(ui_->actRemoveFiles);
   FillPluginsMenu();
   FillLanguageMenu();
+  ShowIgnoredPlugins();
 }
 
 OrvantaWindow::~OrvantaWindow() = default;
@@ -101,6 +102,17 @@ void OrvantaWindow::FillPluginsMenu() {
     const PluginLibrary* library = plugin.get();
     connect(action, &QAction::triggered, this, [this, library] { RunPlugin(*library); });
   }
+}
+
+// A library that was passed over is named at once, or the user would only
+// see a plug-in missing from the menu.
+void OrvantaWindow::ShowIgnoredPlugins() {
+  QStringList skipped;
+  for (const IgnoredLibrary& ignored : catalog_.Ignored()) {
+    skipped.append(tr("%1 (%2)").arg(Text(std::filesystem::path(ignored.path).filename().string()),
+                                     Text(ignored.reason)));
+  }
+  if (!skipped.isEmpty()) statusBar()->showMessage(tr("Skipped: %1").arg(skipped.join(QStringLiteral("; "))));
 }
 
 void OrvantaWindow::FillLanguageMenu() {

@@ -49,6 +49,7 @@ class OrvantaWindow : public QMainWindow {
  private:
   void FillPluginsMenu();
   void FillLanguageMenu();
+  void ShowIgnoredPlugins();
   void ChooseLanguage(const std::string& language);
   void AddFilesFromDialog();
   void RemoveSelectedFiles();

@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "PluginFileCheck.h"
+
 namespace host {
 
 namespace {
@@ -22,6 +24,13 @@ Function Export(void* handle, const char* name) {
 }  // namespace
 
 std::unique_ptr<PluginLibrary> PluginLibrary::Load(const std::string& path, std::string& why) {
+  // The loader maps a file without looking at its size: a damaged one must
+  // never reach it.
+  std::string damage;
+  if (!IsLoadablePluginFile(path, damage)) {
+    why = "not a library for this machine: " + damage;
+    return nullptr;
+  }
   void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (handle == nullptr) {
     const char* error = ::dlerror();

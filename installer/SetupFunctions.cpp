@@ -1,9 +1,13 @@
 #include "SetupFunctions.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
 
 #include "system/LastError.h"
 #include "system/Resources.h"
+#include "system/SafeSave.h"
 
 using namespace win;
 
@@ -33,6 +37,8 @@ void TOperations::Execute() {
   for (std::size_t n = 1; n <= FFiles.size(); ++n) {
     FTotalSize += GetRCDataSize(ResourceNameOf(n).c_str());
   }
+  // What killed copies left beside the targets goes first.
+  RemoveStaleTemporaries(FTargetDir);
   bool copied = true;
   for (std::size_t n = 1; n <= FFiles.size(); ++n) {
     FTargetFile = FTargetDir + FFiles[n - 1];
@@ -62,31 +68,70 @@ bool TOperations::CopyResourceToFile() {
     return false;
   }
 
-  FileHandle target =
-      CreateFile(FTargetFile, GENERIC_WRITE, FILE_SHARE_WRITE, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL);
-  if (!target.IsValid()) {
-    FErrorText = "CREATE FILE: Error ";
+  // The new bytes go to a temporary file beside the target and take its
+  // name only when they are whole and on the disk: a kill, a full disk or
+  // a stop leaves the previous file as it was.  The rename also gives the
+  // target a new inode, so a host that has the old library mapped keeps
+  // its pages.
+  FErrorText = "CREATE FILE: Error ";
+  ExistingTarget existing;
+  TemporaryFile temporary;
+  if (!OpenExistingTarget(existing) ||
+      !temporary.Create(FTargetFile, existing.Exists ? 0600 : 0666) ||
+      (existing.Exists && !temporary.KeepOwnerAndMode(existing.Status))) {
     FErrorCode = GetLastError();
     return false;
   }
-  const bool written = WriteChunks(target, bytes, size);
-  CloseHandle(target);
-  // Half a file is worse than none: the plug-in could not load it.
-  if (!written) DeleteFile(FTargetFile);
-  return written;
+  if (!WriteChunks(temporary, bytes, size)) return false;
+  StopPoint("copy-written");
+  if (!temporary.Finish() || !temporary.ReplaceFinalName()) {
+    FErrorText = "WRITE TO FILE: Error ";
+    FErrorCode = GetLastError();
+    return false;
+  }
+  return true;
 }
 
-bool TOperations::WriteChunks(FileHandle& Target, const unsigned char* Bytes, DWORD Size) {
+// The file under the target name is opened as the copy always opened it,
+// so that a read-only file or one that another process holds without
+// sharing refuses the copy as before; the handle is kept until the new
+// file has replaced it.  A symbolic link under the name is not followed:
+// the new file replaces the link itself, so nothing outside the target
+// folder is written.  A folder or any other kind of file is refused.
+bool TOperations::OpenExistingTarget(ExistingTarget& existing) {
+  struct stat st {};
+  if (::lstat(FTargetFile.c_str(), &st) != 0) {
+    if (errno == ENOENT) return true;
+    SetLastErrorFromErrno();
+    return false;
+  }
+  if (S_ISLNK(st.st_mode)) return true;
+  if (!S_ISREG(st.st_mode)) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return false;
+  }
+  existing.Handle =
+      CreateFile(FTargetFile, GENERIC_WRITE, FILE_SHARE_WRITE, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL);
+  if (!existing.Handle.IsValid()) return false;
+  if (::fstat(existing.Handle.Descriptor(), &existing.Status) != 0) {
+    SetLastErrorFromErrno();
+    return false;
+  }
+  existing.Exists = true;
+  return true;
+}
+
+bool TOperations::WriteChunks(TemporaryFile& Target, const unsigned char* Bytes, DWORD Size) {
   DWORD done = 0;
   while (done < Size) {
     if (Terminated()) return false;
     const DWORD chunk = std::min(Size - done, kCopyChunkSize);
-    DWORD wrote = 0;
-    if (!WriteFile(Target, Bytes + done, chunk, wrote) || wrote != chunk) {
+    if (!Target.Write(Bytes + done, chunk)) {
       FErrorText = "WRITE TO FILE: Error ";
       FErrorCode = GetLastError();
       return false;
     }
+    StopPoint("copy-chunk");
     done += chunk;
     FWritten += chunk;
     FPercent = FTotalSize == 0 ? 100 : static_cast<std::int32_t>(FWritten * 100 / FTotalSize);

@@ -3,7 +3,12 @@
 // list inside one target folder, on a thread of their own, with progress
 // and failure reports run on the main thread.  Nothing here knows which
 // files they are.
+//
+// Each file is written whole or not at all: beside its target under a
+// temporary name, synced, then renamed over the target (see SafeSave.h).
 #pragma once
+
+#include <sys/stat.h>
 
 #include <cstdint>
 #include <functional>
@@ -11,6 +16,7 @@
 #include <vector>
 
 #include "system/FileApi.h"
+#include "system/SafeSave.h"
 #include "system/WinTypes.h"
 #include "thread/TThread.h"
 
@@ -57,8 +63,16 @@ class TOperations : public vcl::TThread {
   void Execute() override;
 
  private:
+  // What lies under the target name before the copy replaces it.
+  struct ExistingTarget {
+    bool Exists = false;  // a regular file, opened and held in Handle
+    win::FileHandle Handle;
+    struct stat Status {};
+  };
+
   bool CopyResourceToFile();
-  bool WriteChunks(win::FileHandle& Target, const unsigned char* Bytes, win::DWORD Size);
+  bool OpenExistingTarget(ExistingTarget& existing);
+  bool WriteChunks(win::TemporaryFile& Target, const unsigned char* Bytes, win::DWORD Size);
   void DoProgress();
   void DoError();
 };

@@ -8,7 +8,15 @@
 //
 // With --unattended the wizard presses its own buttons, shows no box (their
 // texts go to the standard error) and the program's exit code tells whether
-// the plug-in was installed and registered.
+// the plug-in was installed and registered, on every path:
+//   0  the eight files are in place and the plug-in is registered;
+//   1  the wizard ended without that (no host or one too old, a failed
+//      copy, a refused registration);
+//   2  the elevated copy could not be started, or the elevation command
+//      ended with a failure (the user refused it, say);
+//   3  another installer of this user runs its wizard on the relaunch path
+//      already, or the names the processes meet by could not be made.
+// A run with a person at the screen always ends with 0.
 #include <QApplication>
 #include <QPushButton>
 #include <QTimer>
@@ -16,6 +24,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -37,6 +46,13 @@ constexpr const char* kRelaunchingMutex = "PLUGINSETUP";
 constexpr const char* kWizardMutex = "SETUPPLUGIN";
 constexpr const char* kUnattendedOption = "--unattended";
 constexpr int kWaitAttempts = 51;
+
+enum SetwickExitCode : int {
+  kExitInstalled = 0,
+  kExitNotInstalled = 1,
+  kExitElevationFailed = 2,
+  kExitAnotherInstaller = 3,
+};
 constexpr auto kWaitInterval = std::chrono::milliseconds(100);
 
 struct TStartOptions {
@@ -97,41 +113,61 @@ int RunWizard(TStartOptions& options) {
   }
   form.show();
   QApplication::exec();
-  return options.Unattended && !form.Registered() ? 1 : 0;
+  return form.Registered() ? kExitInstalled : kExitNotInstalled;
+}
+
+// What an unattended first process tells of its elevated copy: the copy's
+// own answer, or a failed elevation for every other ending of the command.
+int OutcomeOfElevatedCopy(int exitCode) {
+  switch (exitCode) {
+    case kExitInstalled:
+    case kExitNotInstalled:
+    case kExitAnotherInstaller: return exitCode;
+    default: return kExitElevationFailed;
+  }
 }
 
 int RelaunchElevated(TStartOptions& options) {
   MutexHandle relaunching = CreateMutex(kRelaunchingMutex);
   const DWORD code = GetLastError();
   if (!relaunching.IsValid() && code != ERROR_ALREADY_EXISTS && code != ERROR_ACCESS_DENIED) {
-    return 0;
+    return kExitAnotherInstaller;
   }
   if (code == ERROR_ALREADY_EXISTS || code == ERROR_ACCESS_DENIED) {
     // Another process is relaunching, or this is the copy it started.
     CloseHandle(relaunching);
     MutexHandle wizard = CreateMutex(kWizardMutex);
-    if (GetLastError() == ERROR_ALREADY_EXISTS) return 0;
+    if (GetLastError() == ERROR_ALREADY_EXISTS) return kExitAnotherInstaller;
     const int result = RunWizard(options);
     CloseHandle(wizard);
     return result;
   }
 
   const std::string parameters = options.Unattended ? kUnattendedOption : "";
-  if (ShellExecute("runas", GetProgramFileName(), parameters) <= 32) {
+  ElevatedProcess copy;
+  if (ShellExecuteElevated(GetProgramFileName(), parameters, copy) <= 32) {
     CloseHandle(relaunching);
-    return 0;
+    return kExitElevationFailed;
   }
   for (int attempt = 0; attempt < kWaitAttempts; ++attempt) {
+    // A refused or failed elevation ends the command at once, and with it
+    // the reason to wait.  A copy that ended well keeps to the handshake.
+    if (const std::optional<int> ended = copy.ExitCode(); ended && *ended != 0) {
+      CloseHandle(relaunching);
+      return OutcomeOfElevatedCopy(*ended);
+    }
     MutexHandle wizard = OpenMutex(kWizardMutex);
     if (wizard.IsValid() || GetLastError() == ERROR_ACCESS_DENIED) {
       CloseHandle(wizard);
       CloseHandle(relaunching);
-      return 0;
+      break;
     }
     std::this_thread::sleep_for(kWaitInterval);
   }
   // The copy's wizard runs without this process; PLUGINSETUP goes with it.
-  return 0;
+  // Only an unattended run stays to tell how the copy ended.
+  if (!options.Unattended) return kExitInstalled;
+  return OutcomeOfElevatedCopy(copy.WaitForExit());
 }
 
 }  // namespace
@@ -152,5 +188,6 @@ int main(int argc, char** argv) {
     result = RunWizard(options);
   }
   ProgramFilesDir.clear();
-  return result;
+  // A person at the screen has seen how it went.
+  return options.Unattended ? result : kExitInstalled;
 }

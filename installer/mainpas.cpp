@@ -1,5 +1,10 @@
 #include "mainpas.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
 #include <QCloseEvent>
 #include <QFontMetrics>
 #include <QGuiApplication>
@@ -249,10 +254,33 @@ bool TfrmInstall::CheckHost() {
 
 bool TfrmInstall::IsTargetAccessDenied() {
   const std::string target = HostDir + PluginFiles.front();
+  // The copy replaces a link under the library's name and never writes
+  // through it; the tests below would open or create what it points at,
+  // outside the host's folder.  The folder's own rights decide instead.
+  struct stat st {};
+  if (::lstat(target.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+    return ::access(HostDir.c_str(), W_OK) != 0 && errno == EACCES;
+  }
   if (CanOpenExclusive(target)) return false;
   DWORD code = GetLastError();
-  if (code == ERROR_FILE_NOT_FOUND && !CanCreateFile(target)) code = GetLastError();
+  if (code == ERROR_FILE_NOT_FOUND) {
+    FCreatedEmptyLibrary = CanCreateFile(target);
+    if (!FCreatedEmptyLibrary) code = GetLastError();
+  }
   return code == ERROR_ACCESS_DENIED;
+}
+
+// The copy replaces a file only with a whole new one, so a stopped or
+// failed copy would leave the empty library of the access test behind,
+// which no host can load.  It goes again while it is still that file.
+void TfrmInstall::RemoveEmptyLibraryOfTheAccessTest() {
+  if (!FCreatedEmptyLibrary) return;
+  FCreatedEmptyLibrary = false;
+  const std::string target = HostDir + PluginFiles.front();
+  struct stat st {};
+  if (::lstat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0) {
+    DeleteFile(target);
+  }
 }
 
 void TfrmInstall::ShowRequirementsPage() {
@@ -312,8 +340,9 @@ void TfrmInstall::OperationsError(TOperations&, DWORD ErrorCode, const std::stri
 }
 
 void TfrmInstall::OperationsTerminate(vcl::TThread& Sender) {
-  if (FDestroying) return;
   const std::int32_t result = static_cast<TOperations&>(Sender).FResultCode;
+  if (result != kCopyDone) RemoveEmptyLibraryOfTheAccessTest();
+  if (FDestroying) return;
   if (result == kCopyDone) {
     FCopyDone = true;
     NextStep();

@@ -95,6 +95,7 @@ class TfrmInstall : public QWidget {
   void ShowCopyPage();
   void ShowFinishPage();
   void RegisterPlugin();
+  void RemoveEmptyLibraryOfTheAccessTest();
 
   void OperationsProgress(TOperations& Sender, std::int32_t Percent);
   void OperationsError(TOperations& Sender, win::DWORD ErrorCode, const std::string& ErrorText);
@@ -108,6 +109,7 @@ class TfrmInstall : public QWidget {
   bool FCloseQueryEnabled = true;
   bool FRegistered = false;
   bool FDestroying = false;
+  bool FCreatedEmptyLibrary = false;  // by the access test, for the copy
 };
 
 // The application's title, the caption of the window and of its boxes.

@@ -6,7 +6,9 @@
 
 #include <cerrno>
 #include <cstddef>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 #include <map>
 #include <mutex>
 
@@ -50,17 +52,40 @@ struct SocketAddress {
   socklen_t length = 0;
 };
 
-SocketAddress AbstractAddress(const std::string& name) {
+// The user whose session this process belongs to: its own, or, for a
+// process that the elevation command made root, the user who asked for it.
+uid_t SessionUser() {
+  const uid_t self = ::getuid();
+  if (self != 0) return self;
+  for (const char* variable : {"PKEXEC_UID", "SUDO_UID"}) {
+    const char* text = std::getenv(variable);
+    if (text == nullptr || *text == '\0') continue;
+    char* end = nullptr;
+    errno = 0;
+    const unsigned long uid = std::strtoul(text, &end, 10);
+    if (errno == 0 && *end == '\0' && uid <= 0xFFFFFFFEul) return static_cast<uid_t>(uid);
+  }
+  return self;
+}
+
+// The name as the session's user sees it; the key of the names this
+// process holds, too, so that a forked child that became another user
+// does not take its parent's names for its own.
+std::string SessionName(const std::string& name) {
+  // The session's user is part of the name, as Windows keeps a session's
+  // names apart from those of other sessions.
+  return std::to_string(SessionUser()) + ":" + name;
+}
+
+SocketAddress AbstractAddress(const std::string& sessionName) {
+  const std::string scoped = kNamePrefix + sessionName;
   SocketAddress result;
   result.address.sun_family = AF_UNIX;
   // A leading zero byte puts the name in the abstract namespace: no file,
   // and the kernel drops it when the last socket bound to it closes.
-  char* path = result.address.sun_path;
-  const std::size_t prefixLength = sizeof kNamePrefix - 1;
-  std::memcpy(path + 1, kNamePrefix, prefixLength);
-  std::memcpy(path + 1 + prefixLength, name.data(), name.size());
-  result.length =
-      static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + prefixLength + name.size());
+  static_assert(sizeof kNamePrefix + 11 + MAX_MUTEX_NAME < sizeof result.address.sun_path);
+  std::memcpy(result.address.sun_path + 1, scoped.data(), scoped.size());
+  result.length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + scoped.size());
   return result;
 }
 
@@ -83,13 +108,13 @@ std::shared_ptr<HeldMutexName> HeldLocked(HeldNames& held, const std::string& na
 
 // Whether some live process has the name bound: a datagram connect reaches
 // a bound socket without disturbing it, and is refused when none is bound.
-bool NameExistsElsewhere(const std::string& name, DWORD& error) {
+bool NameExistsElsewhere(const std::string& sessionName, DWORD& error) {
   const int probe = NewSocket();
   if (probe < 0) {
     error = SetLastErrorFromErrno();
     return false;
   }
-  const SocketAddress address = AbstractAddress(name);
+  const SocketAddress address = AbstractAddress(sessionName);
   const bool connected =
       ::connect(probe, reinterpret_cast<const sockaddr*>(&address.address), address.length) == 0;
   const int saved = errno;
@@ -121,9 +146,10 @@ MutexHandle CreateMutex(const std::string& name) {
     return MutexHandle(nullptr);
   }
   if (NameTooLong(name)) return MutexHandle();
+  const std::string session = SessionName(name);
   HeldNames& held = Held();
   std::lock_guard guard(held.lock);
-  if (auto shared = HeldLocked(held, name)) {
+  if (auto shared = HeldLocked(held, session)) {
     SetLastError(ERROR_ALREADY_EXISTS);
     return MutexHandle(std::move(shared));
   }
@@ -132,7 +158,7 @@ MutexHandle CreateMutex(const std::string& name) {
     SetLastErrorFromErrno();
     return MutexHandle();
   }
-  const SocketAddress address = AbstractAddress(name);
+  const SocketAddress address = AbstractAddress(session);
   if (::bind(socket, reinterpret_cast<const sockaddr*>(&address.address), address.length) != 0) {
     const int saved = errno;
     ::close(socket);
@@ -143,8 +169,8 @@ MutexHandle CreateMutex(const std::string& name) {
     SetLastError(ErrorFromErrno(saved));
     return MutexHandle();
   }
-  auto created = std::make_shared<HeldMutexName>(name, socket);
-  held.names[name] = created;
+  auto created = std::make_shared<HeldMutexName>(session, socket);
+  held.names[session] = created;
   SetLastError(ERROR_SUCCESS);
   return MutexHandle(std::move(created));
 }
@@ -155,14 +181,15 @@ MutexHandle OpenMutex(const std::string& name) {
     return MutexHandle();
   }
   if (NameTooLong(name)) return MutexHandle();
+  const std::string session = SessionName(name);
   HeldNames& held = Held();
   std::lock_guard guard(held.lock);
-  if (auto shared = HeldLocked(held, name)) {
+  if (auto shared = HeldLocked(held, session)) {
     SetLastError(ERROR_SUCCESS);
     return MutexHandle(std::move(shared));
   }
   DWORD error = ERROR_SUCCESS;
-  if (!NameExistsElsewhere(name, error)) {
+  if (!NameExistsElsewhere(session, error)) {
     SetLastError(error);
     return MutexHandle();
   }

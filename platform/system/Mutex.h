@@ -2,8 +2,10 @@
 // abstract-namespace Unix socket, so it exists exactly while a live process
 // holds it and vanishes with that process, as a Windows mutex does with its
 // last handle.  Only existence counts here: nobody waits on or owns one.
-// Abstract sockets are seen by every user of the machine, so an unelevated
-// process and its elevated copy see the same names.
+// Names are per session, as on Windows: the name carries the session's
+// user, so that installers of two users never meet.  A process that the
+// elevation command made root belongs to the session of the user who asked
+// for it (PKEXEC_UID, SUDO_UID), so it meets its unelevated starter.
 #pragma once
 
 #include <memory>

@@ -11,7 +11,14 @@
 #include <QThread>
 #include <QUrl>
 
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cerrno>
 #include <cstdlib>
+#include <vector>
+
+extern char** environ;
 
 namespace win {
 
@@ -77,19 +84,75 @@ QString ElevationCommand() {
                                                   : QStringLiteral("pkexec");
 }
 
-HINSTANCE RunElevated(const QString& file, const QString& parameters) {
+// The elevation command's arguments for the program; a result at or
+// below 32 when there is no such program to start.
+HINSTANCE ElevationArguments(const QString& file, const QString& parameters, QStringList& arguments) {
   const QFileInfo program(file);
   if (!program.exists()) return MissingFileCode(program);
   if (!program.isFile() || !program.isExecutable()) return SE_ERR_NOASSOC;
   // The absolute path comes first: the elevation command takes it as the
   // program, never as an option of its own.
-  QStringList arguments{program.absoluteFilePath()};
+  arguments = QStringList{program.absoluteFilePath()};
   arguments += QProcess::splitCommand(parameters);
+  return kStarted;
+}
+
+HINSTANCE RunElevated(const QString& file, const QString& parameters) {
+  QStringList arguments;
+  if (const HINSTANCE refused = ElevationArguments(file, parameters, arguments); refused <= 32) {
+    return refused;
+  }
   if (!StartDetached(ElevationCommand(), arguments)) return SE_ERR_ACCESSDENIED;
   return kStarted;
 }
 
+pid_t SpawnChild(const QString& command, const QStringList& arguments) {
+  std::vector<std::string> words{command.toStdString()};
+  for (const QString& argument : arguments) words.push_back(argument.toStdString());
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  pid_t pid = -1;
+  if (::posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
+  return pid;
+}
+
 }  // namespace
+
+std::optional<int> ElevatedProcess::ExitCode() {
+  if (!exitCode_ && pid_ > 0) Reap(WNOHANG);
+  return exitCode_;
+}
+
+int ElevatedProcess::WaitForExit() {
+  while (!exitCode_ && pid_ > 0 && !Reap(0)) {
+  }
+  return exitCode_.value_or(-1);
+}
+
+bool ElevatedProcess::Reap(int options) {
+  int status = 0;
+  const pid_t done = ::waitpid(pid_, &status, options);
+  if (done < 0 && errno == EINTR) return false;
+  if (done < 0) {
+    // Reaped elsewhere: its end is known, its code not.
+    exitCode_ = -1;
+    return true;
+  }
+  if (done != pid_) return false;
+  exitCode_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return true;
+}
+
+HINSTANCE ShellExecuteElevated(const std::string& file, const std::string& parameters,
+                               ElevatedProcess& process) {
+  QStringList arguments;
+  const HINSTANCE checked = ElevationArguments(QString::fromStdString(file),
+                                               QString::fromStdString(parameters), arguments);
+  if (checked <= 32) return checked;
+  process.pid_ = SpawnChild(ElevationCommand(), arguments);
+  return process.pid_ > 0 ? kStarted : SE_ERR_ACCESSDENIED;
+}
 
 HINSTANCE ShellExecute(const std::string& verb, const std::string& file,
                        const std::string& parameters) {

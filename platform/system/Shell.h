@@ -8,7 +8,10 @@
 // passed to the started program as it is.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace win {
@@ -30,5 +33,35 @@ inline constexpr HINSTANCE SE_ERR_NOASSOC = 31;      // nothing to open it with
 // then succeeds (the user may still refuse the elevation) is not waited for.
 HINSTANCE ShellExecute(const std::string& verb, const std::string& file,
                        const std::string& parameters = {});
+
+// A program started through the elevation command as a child of this
+// process, so that the starter sees when the command ends and how: a
+// refused or failed elevation is a command that exits non-zero.  Neither
+// waited for nor stopped when the object goes: the elevated program may
+// outlive its starter.
+class ElevatedProcess {
+ public:
+  ElevatedProcess() = default;
+  ElevatedProcess(const ElevatedProcess&) = delete;
+  ElevatedProcess& operator=(const ElevatedProcess&) = delete;
+
+  // The exit code once the command has ended (128 + the signal's number
+  // when a signal ended it); nothing while it runs or when none was started.
+  std::optional<int> ExitCode();
+  // Waits for the end; -1 when none was started.
+  int WaitForExit();
+
+ private:
+  friend HINSTANCE ShellExecuteElevated(const std::string&, const std::string&, ElevatedProcess&);
+  bool Reap(int options);
+
+  pid_t pid_ = -1;
+  std::optional<int> exitCode_;
+};
+
+// "runas" as ShellExecute does it, with the elevation command started as a
+// child that `process` then watches.
+HINSTANCE ShellExecuteElevated(const std::string& file, const std::string& parameters,
+                               ElevatedProcess& process);
 
 }  // namespace win

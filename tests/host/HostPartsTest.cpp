@@ -1,6 +1,9 @@
 // The host's parts that need no plug-in run: the command line, the file
 // list's hand-out order, the lines it prints, the catalog of plug-ins.
+#include <algorithm>
 #include <filesystem>
+#include <functional>
+#include <string_view>
 #include <string>
 #include <vector>
 
@@ -184,6 +187,54 @@ TEST_F(PluginCatalogTest, EachLibraryCountsOnceHoweverItWasFound) {
   ASSERT_EQ(catalog.Ignored().size(), 2u);
   EXPECT_EQ(catalog.Ignored()[0].path, folder_ / "Wrong.plgn");
   EXPECT_EQ(catalog.Ignored()[1].reason, "names no library");
+}
+
+// Damaged plug-in files as a killed copy, a failed download or a wrong
+// build leave them: each is named with what is wrong and never reaches the
+// loader, and the good plug-in beside them still loads.
+struct DamagedPlugin {
+  const char* name;
+  std::function<std::string(const std::string& good)> bytes;
+  const char* reason;
+};
+
+std::string Patched(std::string bytes, std::size_t offset, std::string_view with) {
+  bytes.replace(offset, with.size(), with);
+  return bytes;
+}
+
+TEST_F(PluginCatalogTest, DamagedLibrariesAreSkippedWithTheirReasonAndTheGoodOneLoads) {
+  const std::string good = fixtures::ReadBytes(TestPlugin("HostTestPlugin"));
+  ASSERT_GT(good.size(), 65536u);
+  const std::vector<DamagedPlugin> cases = {
+      {"Empty.plgn", [](const std::string&) { return std::string(); }, "empty (0 bytes)"},
+      {"Text.plgn", [](const std::string&) { return std::string("MZ not a library at all\n"); },
+       "not an ELF file"},
+      {"Header.plgn", [](const std::string& g) { return g.substr(0, 20); },
+       "cut short: 20 bytes, shorter than an ELF header"},
+      {"Half.plgn", [](const std::string& g) { return g.substr(0, 4096); }, "cut short: 4096 bytes"},
+      {"Arm.plgn", [](const std::string& g) { return Patched(g, 18, std::string("\xb7\x00", 2)); },
+       "an ELF file for another kind of machine"},
+      {"Class32.plgn", [](const std::string& g) { return Patched(g, 4, "\x01"); },
+       "an ELF file for another kind of machine"},
+      {"Program.plgn", [](const std::string& g) { return Patched(g, 16, std::string("\x02\x00", 2)); },
+       "an ELF file but no shared library"},
+  };
+  fs::copy_file(TestPlugin("HostTestPlugin"), folder_ / "Good.plgn");
+  for (const DamagedPlugin& damaged : cases) fixtures::WriteBytes(folder_ / damaged.name, damaged.bytes(good));
+
+  PluginCatalog catalog;
+  catalog.Discover(folder_.Path());
+  ASSERT_EQ(catalog.Plugins().size(), 1u);
+  EXPECT_EQ(catalog.Plugins()[0]->Path(), folder_ / "Good.plgn");
+  for (const DamagedPlugin& damaged : cases) {
+    SCOPED_TRACE(damaged.name);
+    const auto ignored = std::find_if(catalog.Ignored().begin(), catalog.Ignored().end(),
+                                      [&](const IgnoredLibrary& i) { return i.path == folder_ / damaged.name; });
+    ASSERT_NE(ignored, catalog.Ignored().end());
+    EXPECT_EQ(ignored->reason.rfind(std::string("not a library for this machine: ") + damaged.reason, 0), 0u)
+        << ignored->reason;
+  }
 }
 
 }  // namespace

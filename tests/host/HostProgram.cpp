@@ -1,6 +1,7 @@
 #include "HostProgram.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -105,6 +106,26 @@ HostRun RunProgram(const std::string& program, const std::vector<std::string>& a
   run.errors = ReadWhole(err);
   fs::remove_all(folder);
   return run;
+}
+
+RunningProgram::RunningProgram(const std::string& program, const std::vector<std::string>& arguments,
+                               const Environment& environment) {
+  pid_ = ::fork();
+  if (pid_ < 0) throw std::runtime_error("fork failed");
+  if (pid_ == 0) Exec(program, arguments, environment, "/dev/null", "/dev/null");
+}
+
+RunningProgram::~RunningProgram() {
+  if (ended_) return;
+  ::kill(pid_, SIGKILL);
+  ::waitpid(pid_, nullptr, 0);
+}
+
+bool RunningProgram::Running() {
+  if (ended_) return false;
+  int status = 0;
+  ended_ = ::waitpid(pid_, &status, WNOHANG) == pid_;
+  return !ended_;
 }
 
 std::vector<std::string> ReadLines(const std::string& path) { return SplitLines(ReadWhole(path)); }

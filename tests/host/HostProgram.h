@@ -46,6 +46,25 @@ using Environment = std::vector<std::pair<std::string, std::string>>;
 HostRun RunProgram(const std::string& program, const std::vector<std::string>& arguments,
                    const Environment& environment);
 
+// A program left running in the background, its output dropped; killed
+// and waited for when the object goes.
+class RunningProgram {
+ public:
+  RunningProgram(const std::string& program, const std::vector<std::string>& arguments,
+                 const Environment& environment);
+  ~RunningProgram();
+  RunningProgram(const RunningProgram&) = delete;
+  RunningProgram& operator=(const RunningProgram&) = delete;
+
+  int Pid() const { return pid_; }
+  // Whether it still runs (has not ended, whatever the reason).
+  bool Running();
+
+ private:
+  int pid_ = -1;
+  bool ended_ = false;
+};
+
 // The lines of a text file; none when it cannot be read.
 std::vector<std::string> ReadLines(const std::string& path);
 

@@ -198,7 +198,7 @@ TEST_F(HostProgramTest, LibrariesThatAreNoPluginsOfThisHostAreIgnored) {
        {host_.Path() + "/WrongMagic.plgn: magic number 22, not 23",
         host_.Path() + "/Startless.plgn: lacks the exports of a plug-in",
         host_.Path() + "/Foreign.plgn: lacks the exports of a plug-in",
-        host_.Path() + "/Notes.plgn: not a library that loads"}) {
+        host_.Path() + "/Notes.plgn: not a library for this machine: not an ELF file"}) {
     EXPECT_NE(run.errors.find("ignored " + ignored), std::string::npos) << run.errors;
   }
 

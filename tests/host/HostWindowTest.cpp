@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QStatusBar>
 #include <QTreeWidget>
 #include <QUrl>
 
@@ -83,6 +84,23 @@ TEST_F(HostWindowTest, PluginsMenuOffersEachPluginByTitle) {
   const auto* none = bare.findChild<QMenu*>("mnuPlugins");
   ASSERT_EQ(none->actions().size(), 1);
   EXPECT_FALSE(none->actions()[0]->isEnabled());
+}
+
+TEST_F(HostWindowTest, TheStatusBarNamesTheLibrariesThatWereSkipped) {
+  fixtures::WriteBytes(folder_ / "Broken.plgn",
+                       fixtures::ReadBytes(folder_ / "Test.plgn").substr(0, 4096));
+  PluginCatalog catalog;
+  catalog.Discover(folder_.Path());
+  OrvantaWindow window(catalog, settings_, "");
+  window.show();
+  QApplication::processEvents();  // the status bar's layout, for the picture
+  const std::string shown = window.statusBar()->currentMessage().toStdString();
+  EXPECT_EQ(shown.rfind("Skipped: Broken.plgn (not a library for this machine: cut short: 4096 bytes", 0), 0u)
+      << shown;
+  const auto* menu = window.findChild<QMenu*>("mnuPlugins");
+  ASSERT_EQ(menu->actions().size(), 1);
+  EXPECT_EQ(menu->actions()[0]->text().toStdString(), "Host Test Plugin");
+  SaveScreenshot(window, "orvanta-window-skipped-plugin");
 }
 
 TEST_F(HostWindowTest, ForwardedMinimiseAndRestoreActOnTheWindow) {

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <functional>
@@ -204,6 +206,108 @@ TEST_F(CopyThreadTest, FailedWriteIsReportedOnceAndTheHalfFileDeleted) {
   EXPECT_FALSE(Exists("second.bin"));
   // The first chunk was written, the second refused.
   EXPECT_EQ(progress, (std::vector<std::int32_t>{0, 44}));
+}
+
+// Every way a copy can end early leaves a file that was there as it was,
+// and nothing of the new bytes behind.
+TEST_F(CopyThreadTest, ACopyThatEndsEarlyLeavesThePreviousFileAsItWas) {
+  const std::string old(300000, 'o');
+  struct EarlyEnd {
+    const char* what;
+    std::optional<rlim_t> sizeLimit;
+    std::optional<std::size_t> stopAt;
+    std::int32_t result;
+  };
+  const std::vector<EarlyEnd> cases = {
+      {"the disk refuses the second chunk", 300000, std::nullopt, kCopyFailed},
+      {"a stop between chunks", std::nullopt, 2, kCopyStopped},
+  };
+  for (const EarlyEnd& end : cases) {
+    SCOPED_TRACE(end.what);
+    TestFolder target;
+    ASSERT_TRUE(target.Valid());
+    WriteBytes(target / "first.bin", old);
+    ::chmod((target / "first.bin").c_str(), 0640);
+    errors.clear();
+    progress.clear();
+    stopAtReport = end.stopAt;
+    {
+      std::optional<FileSizeLimit> limit;
+      if (end.sizeLimit) limit.emplace(*end.sizeLimit);
+      CopyInto(target.Path(), {"/first.bin", "/second.bin"});
+    }
+    EXPECT_EQ(result, end.result);
+    EXPECT_EQ(errors.size(), end.result == kCopyFailed ? 1u : 0u);
+    if (!errors.empty()) {
+      EXPECT_EQ(errors[0].text, "WRITE TO FILE: Error ");
+    }
+    EXPECT_EQ(ReadBytes(target / "first.bin"), old);
+    struct stat st {};
+    ASSERT_EQ(::stat((target / "first.bin").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(target.Path())) {
+      left.push_back(entry.path().filename().string());
+    }
+    EXPECT_EQ(left, std::vector<std::string>{"first.bin"});
+  }
+}
+
+// A host that has the old library open or mapped keeps reading the old
+// bytes: the new file is another inode under the same name, with the old
+// file's mode.
+TEST_F(CopyThreadTest, AReplacedFileIsANewFileAndTheOldOneStaysWholeForItsReaders) {
+  const std::string old(300000, 'o');
+  WriteBytes(folder / "first.bin", old);
+  ::chmod((folder / "first.bin").c_str(), 0750);
+  const int reader = ::open((folder / "first.bin").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  struct stat before {};
+  ASSERT_EQ(::stat((folder / "first.bin").c_str(), &before), 0);
+  Copy({"/first.bin"});
+  EXPECT_EQ(result, kCopyDone);
+  struct stat after {};
+  ASSERT_EQ(::stat((folder / "first.bin").c_str(), &after), 0);
+  EXPECT_NE(after.st_ino, before.st_ino);
+  EXPECT_EQ(after.st_mode & 07777, 0750u);
+  EXPECT_EQ(ReadBytes(folder / "first.bin"), Resource("file1"));
+  std::string seen(old.size() + 1, '\0');
+  const ssize_t read = ::pread(reader, seen.data(), seen.size(), 0);
+  ::close(reader);
+  ASSERT_GE(read, 0);
+  seen.resize(static_cast<std::size_t>(read));
+  EXPECT_EQ(seen, old);
+}
+
+// A symbolic link under a target name, whether it leads to a file outside
+// the folder or to nothing, is replaced by the file itself; what it
+// pointed at is never written or created.
+TEST_F(CopyThreadTest, ALinkUnderATargetNameIsReplacedAndNeverFollowed) {
+  TestFolder outside;
+  ASSERT_TRUE(outside.Valid());
+  WriteBytes(outside / "victim.txt", "precious");
+  std::filesystem::create_symlink(outside / "victim.txt", folder / "first.bin");
+  std::filesystem::create_symlink(outside / "nothing yet.txt", folder / "second.bin");
+  Copy({"/first.bin", "/second.bin"});
+  EXPECT_EQ(result, kCopyDone);
+  EXPECT_TRUE(errors.empty());
+  for (const char* name : {"first.bin", "second.bin"}) {
+    EXPECT_FALSE(std::filesystem::is_symlink(folder / name)) << name;
+  }
+  EXPECT_EQ(ReadBytes(folder / "first.bin"), Resource("file1"));
+  EXPECT_EQ(ReadBytes(folder / "second.bin"), Resource("file2"));
+  EXPECT_EQ(ReadBytes(outside / "victim.txt"), "precious");
+  EXPECT_FALSE(std::filesystem::exists(outside / "nothing yet.txt"));
+}
+
+TEST_F(CopyThreadTest, AFolderUnderATargetNameFailsAtCreation) {
+  std::filesystem::create_directories(folder / "first.bin");
+  Copy({"/first.bin"});
+  EXPECT_EQ(result, kCopyFailed);
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(errors[0].text, "CREATE FILE: Error ");
+  EXPECT_EQ(errors[0].code, win::ERROR_ACCESS_DENIED);
+  EXPECT_TRUE(std::filesystem::is_directory(folder / "first.bin"));
 }
 
 TEST_F(CopyThreadTest, StopBetweenChunksDeletesTheFileBeingWritten) {

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "InstallerTestSupport.h"
+#include "OtherUsersMutexes.h"
 #include "system/LastError.h"
 #include "system/Mutex.h"
 
@@ -166,6 +167,18 @@ class SetwickTest : public ::testing::Test {
 // The wait of a first process for its elevated copy: 51 attempts 100 ms apart.
 constexpr double kWaitOut = 5.0;
 
+// The exit codes of an unattended run.
+constexpr int kExitNotInstalled = 1;
+constexpr int kExitElevationFailed = 2;
+constexpr int kExitAnotherInstaller = 3;
+
+// The elevation command's own ways to fail: pkexec ends with 126 when the
+// user dismisses its prompt, with 127 when the user may not elevate.
+constexpr const char* kRefusingElevateScript = R"(#!/bin/sh
+echo "$$" >> "$SETWICK_TEST_ELEVATE_LOG"
+exit 126
+)";
+
 TEST_F(SetwickTest, AFreshInstallWritesTheEightFilesAndTheRegistration) {
   const RunResult run = Run();
   EXPECT_EQ(run.exitCode, 0);
@@ -216,7 +229,7 @@ TEST_F(SetwickTest, ARelaunchThatCannotStartEndsAtOnceWithNothingShown) {
   DenyProgramFiles();
   ::setenv("ORVANTA_ELEVATE", (folders / "no elevation command").c_str(), 1);
   const RunResult run = Run();
-  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.exitCode, kExitElevationFailed);
   EXPECT_LT(run.seconds, kWaitOut);
   EXPECT_FALSE(AnythingInstalled());
   // It closed PLUGINSETUP before it ended: a new start finds it free.
@@ -256,9 +269,64 @@ TEST_F(SetwickTest, AStartWithoutWriteAccessWhileAWizardRunsOnThatPathEndsAtOnce
   win::MutexHandle relaunching = win::CreateMutex("PLUGINSETUP");
   win::MutexHandle wizard = win::CreateMutex("SETUPPLUGIN");
   const RunResult run = Run();
-  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.exitCode, kExitAnotherInstaller);
   EXPECT_FALSE(AnythingInstalled());
   EXPECT_TRUE(ElevatedCopies().empty());
+}
+
+TEST_F(SetwickTest, ARefusedElevationEndsTheFirstProcessAtOnceAndTheRunFails) {
+  DenyProgramFiles();
+  WriteBytes(Script(), kRefusingElevateScript);
+  for (const bool unattended : {true, false}) {
+    SCOPED_TRACE(unattended ? "unattended" : "with a person at the screen");
+    const RunResult run = Run(unattended ? std::vector<std::string>{"--unattended"}
+                                         : std::vector<std::string>{});
+    EXPECT_EQ(run.exitCode, unattended ? kExitElevationFailed : 0);
+    EXPECT_LT(run.seconds, kWaitOut / 2);
+    EXPECT_FALSE(AnythingInstalled());
+    win::MutexHandle relaunching = win::CreateMutex("PLUGINSETUP");
+    EXPECT_EQ(win::GetLastError(), win::ERROR_SUCCESS);
+  }
+}
+
+// On the relaunch path the unattended first process stays until its copy
+// has ended and answers what the copy did.
+TEST_F(SetwickTest, AnUnattendedRelaunchAnswersWhatTheElevatedCopyDid) {
+  DenyProgramFiles();
+  const RunResult installed = Run();  // the copy's probe fails too: SETUPPLUGIN
+  EXPECT_EQ(installed.exitCode, 0);
+  EXPECT_TRUE(Installed());  // at once: the copy has ended
+
+  win::RegDeleteKeyTree(win::HKEY_LOCAL_MACHINE, kPluginKey);
+  win::RegDeleteKeyTree(win::HKEY_LOCAL_MACHINE, kUninstallKey);
+  const RunResult refused = Run();
+  EXPECT_EQ(refused.exitCode, kExitNotInstalled);
+  EXPECT_FALSE(PluginValue("SourceFile1"));
+  EXPECT_EQ(ElevatedCopies().size(), 2u);
+}
+
+// Another user whose installer is mid-way (both names held) neither stops
+// this user's installer nor sends it past its elevation; and this user's
+// names do not reach that user.
+TEST_F(SetwickTest, TwoUsersInstallersNeverMeet) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as two users";
+  constexpr uid_t kOtherUser = 54321;
+  OtherUsersMutexes other(kOtherUser, {"PLUGINSETUP", "SETUPPLUGIN"});
+  ASSERT_TRUE(other.Holding());
+  DenyProgramFiles();
+  ElevationGrantsProgramFiles();
+  const RunResult run = Run();
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(ElevatedCopies().size(), 1u);  // it relaunched, as it would alone
+  EXPECT_TRUE(Installed());
+
+  win::MutexHandle mine = win::CreateMutex("SETUPPLUGIN");
+  EXPECT_EQ(win::GetLastError(), win::ERROR_SUCCESS);  // not the other user's
+  mine.Close();
+  win::MutexHandle relaunching = win::CreateMutex("PLUGINSETUP");
+  win::MutexHandle wizard = win::CreateMutex("SETUPPLUGIN");
+  OtherUsersMutexes third(kOtherUser + 1, {"PLUGINSETUP", "SETUPPLUGIN"});
+  EXPECT_TRUE(third.Holding());  // new names for that user, though ours are held
 }
 
 }  // namespace

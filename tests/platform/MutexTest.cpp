@@ -14,6 +14,7 @@
 #include <random>
 #include <string>
 
+#include "OtherUsersMutexes.h"
 #include "system/LastError.h"
 
 namespace {
@@ -157,6 +158,34 @@ TEST_F(MutexTest, ASocketOfAnotherProgramWithTheBareNameIsNoMutex) {
   EXPECT_TRUE(mutex.IsValid());
   EXPECT_EQ(GetLastError(), win::ERROR_SUCCESS);
   ::close(other);
+}
+
+// Names are per session: another user's name is not ours, but a process
+// the elevation command made root for that user shares that user's names.
+TEST_F(MutexTest, NamesBelongToTheSessionsUser) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+  ::unsetenv("PKEXEC_UID");
+  ::unsetenv("SUDO_UID");
+  const std::string name = UniqueName("session");
+  OtherUsersMutexes other(54321, {name});
+  ASSERT_TRUE(other.Holding());
+
+  EXPECT_FALSE(OpenMutex(name).IsValid());
+  EXPECT_EQ(GetLastError(), win::ERROR_FILE_NOT_FOUND);
+  {
+    win::MutexHandle ours = CreateMutex(name);
+    EXPECT_TRUE(ours.IsValid());
+    EXPECT_EQ(GetLastError(), win::ERROR_SUCCESS);
+  }
+
+  for (const char* variable : {"PKEXEC_UID", "SUDO_UID"}) {
+    SCOPED_TRACE(variable);
+    ::setenv(variable, "54321", 1);
+    EXPECT_TRUE(OpenMutex(name).IsValid());
+    win::MutexHandle again = CreateMutex(name);
+    EXPECT_EQ(GetLastError(), win::ERROR_ALREADY_EXISTS);
+    ::unsetenv(variable);
+  }
 }
 
 TEST_F(MutexTest, UnusableNames) {

@@ -66,6 +66,29 @@ TEST_F(ShellTest, RunAsTakesTheProgramWithItsFullPath) {
   EXPECT_EQ(AwaitLines(Record()), (Lines{scratch / "setup"}));
 }
 
+// The elevation command's own exit code reaches the starter, the moment
+// it ends: a refused elevation is seen at once.
+TEST_F(ShellTest, AnElevatedChildTellsHowTheElevationCommandEnded) {
+  const std::string program = scratch / "setup";
+  for (const int code : {0, 126}) {
+    SCOPED_TRACE(code);
+    hosttest::WriteFile(scratch / "bin/elevate",
+                        "#!/bin/sh\necho \"$@\" > \"$RECORD_FILE\"\nexit " + std::to_string(code) + "\n", true);
+    win::ElevatedProcess child;
+    ASSERT_GT(win::ShellExecuteElevated(program, "--unattended", child), 32);
+    EXPECT_EQ(child.WaitForExit(), code);
+    EXPECT_EQ(child.ExitCode(), code);
+    EXPECT_EQ(AwaitLines(Record()), (Lines{program + " --unattended"}));
+    std::filesystem::remove(Record());
+  }
+  win::ElevatedProcess none;
+  EXPECT_EQ(win::ShellExecuteElevated(scratch / "no-setup", "", none), win::SE_ERR_FNF);
+  EXPECT_EQ(none.ExitCode(), std::nullopt);
+  EXPECT_EQ(none.WaitForExit(), -1);
+  ScopedEnvironment missing{"ORVANTA_ELEVATE", "/nonexistent/elevate"};
+  EXPECT_EQ(win::ShellExecuteElevated(program, "", none), win::SE_ERR_ACCESSDENIED);
+}
+
 struct FailureCase {
   const char* what;
   const char* verb;
