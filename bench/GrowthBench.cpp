@@ -4,7 +4,8 @@
 // workbooks of 20 000 text cells (make_replace_workbooks.py, about one cell
 // in ten changed); each iteration also times the floor on the same files,
 // opening them, writing one cell and saving them, and reports it beside the
-// run with the run's multiple of it.
+// run with the run's multiple of it, in real time and, for a machine that
+// others share, in the process's processor time too.
 //
 // CellGrowth: one sheet of 100 000, 1 000 000 and 4 000 000 text cells
 // (make_big_workbook.py), which a table of two rows changes three texts in
@@ -18,6 +19,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -39,6 +41,31 @@ using Clock = std::chrono::steady_clock;
 
 double SecondsSince(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// The processor time this process has used, in seconds.
+double ProcessSeconds() {
+  timespec now{};
+  ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+// Real and processor time of `work`.
+struct Times {
+  double real = 0;
+  double processor = 0;
+  Times& operator+=(const Times& other) {
+    real += other.real;
+    processor += other.processor;
+    return *this;
+  }
+};
+template <typename Work>
+Times Timed(Work work) {
+  const auto start = Clock::now();
+  const double startProcessor = ProcessSeconds();
+  work();
+  return Times{SecondsSince(start), ProcessSeconds() - startProcessor};
 }
 
 // The generated files of one size, made the first time it is asked for.
@@ -83,28 +110,27 @@ void TableGrowth(benchmark::State& state) {
                std::to_string(kWorkbooks) + " " + std::to_string(kCellsPerWorkbook) + " " + std::to_string(rows));
   const std::string table = (folder.Originals() / "table.xlsx").string();
   ole::ComScope automation;
-  double runSeconds = 0;
-  double floorSeconds = 0;
+  Times runs;
+  Times floors;
   std::int64_t replacements = 0;
   for (auto _ : state) {
     std::vector<std::string> books = FreshBooks(folder);
-    auto start = Clock::now();
-    replacements = ApplyTable(table, books);
-    const double run = SecondsSince(start);
+    const Times run = Timed([&] { replacements = ApplyTable(table, books); });
     if (replacements < 0) {
       state.SkipWithError("the engine did not replace the workbooks");
       return;
     }
     books = FreshBooks(folder);
-    start = Clock::now();
-    bench::OpenWriteOneCellSave(books);
-    floorSeconds += SecondsSince(start);
-    runSeconds += run;
-    state.SetIterationTime(run);
+    floors += Timed([&] { bench::OpenWriteOneCellSave(books); });
+    runs += run;
+    state.SetIterationTime(run.real);
   }
   const auto iterations = static_cast<double>(state.iterations());
-  state.counters["floor_ms"] = floorSeconds * 1000 / iterations;
-  state.counters["x_floor"] = runSeconds / floorSeconds;
+  state.counters["floor_ms"] = floors.real * 1000 / iterations;
+  state.counters["x_floor"] = runs.real / floors.real;
+  state.counters["cpu_ms"] = runs.processor * 1000 / iterations;
+  state.counters["floor_cpu_ms"] = floors.processor * 1000 / iterations;
+  state.counters["x_floor_cpu"] = runs.processor / floors.processor;
   state.counters["replacements"] = static_cast<double>(replacements);
 }
 
