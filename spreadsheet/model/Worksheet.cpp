@@ -217,6 +217,9 @@ void Worksheet::ForgetSearchTexts(CellPos pos) {
     searchTexts_.Forget(cell->row->cells[cell->cell].slot);
   }
   searchMemo_.Forget(pos);
+  for (std::size_t kind = 0; kind < trigrams_.size(); ++kind) {
+    if (trigrams_[kind]) trigramsStale_[kind].push_back(pos);
+  }
 }
 
 Worksheet::IndexedRow& Worksheet::RequireRow(int number) {
