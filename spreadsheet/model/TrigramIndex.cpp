@@ -1,6 +1,7 @@
 #include "TrigramIndex.h"
 
 #include <algorithm>
+#include <bit>
 
 #include "text/UpperCase.h"
 
@@ -9,27 +10,42 @@ namespace sheet {
 namespace {
 
 constexpr std::size_t kSequenceLength = 3;
-const TrigramIndex::Cells kNone;
+constexpr std::size_t kFewestLists = 256;
+constexpr std::size_t kMostLists = std::size_t{1} << 16;
 
 }  // namespace
 
-void TrigramIndex::List(Cells& cells, Key key) {
-  if (cells.empty() || cells.back() < key) {
-    cells.push_back(key);
-    return;
-  }
-  const auto at = std::lower_bound(cells.begin(), cells.end(), key);
-  if (*at != key) cells.insert(at, key);
+// About two cells a list: a small sheet's index stays small.
+TrigramIndex::TrigramIndex(std::size_t cells)
+    : lists_(std::clamp(std::bit_ceil(cells / 2 + 1), kFewestLists, kMostLists)) {}
+
+void TrigramIndex::List::Add(Key key) {
+  if (!cells.empty() && cells.back() == key) return;
+  const bool inOrder = ordered == cells.size() && (cells.empty() || cells.back() < key);
+  cells.push_back(key);
+  if (inOrder) ordered = cells.size();
+}
+
+void TrigramIndex::List::Order() {
+  if (ordered == cells.size()) return;
+  const auto middle = cells.begin() + static_cast<std::ptrdiff_t>(ordered);
+  std::sort(middle, cells.end());
+  std::inplace_merge(cells.begin(), middle, cells.end());
+  cells.erase(std::unique(cells.begin(), cells.end()), cells.end());
+  ordered = cells.size();
 }
 
 void TrigramIndex::Add(CellPos pos, std::u16string_view text) {
   if (text.size() < kSequenceLength) return;
   const char16_t* upper = UpperCaseTable();
-  std::u16string folded(text.size(), u'\0');
-  std::transform(text.begin(), text.end(), folded.begin(), [upper](char16_t unit) { return upper[unit]; });
   const Key key = KeyOf(pos);
-  for (std::size_t at = 0; at + kSequenceLength <= folded.size(); ++at) {
-    List(cells_[SequenceAt(folded.data() + at)], key);
+  char16_t a = upper[text[0]];
+  char16_t b = upper[text[1]];
+  for (std::size_t at = kSequenceLength - 1; at < text.size(); ++at) {
+    const char16_t c = upper[text[at]];
+    lists_[ListOf(a, b, c)].Add(key);
+    a = b;
+    b = c;
   }
 }
 
@@ -38,16 +54,16 @@ bool TrigramIndex::Narrows(const std::vector<std::u16string>& upperRuns) {
                      [](const std::u16string& run) { return run.size() >= kSequenceLength; });
 }
 
-const TrigramIndex::Cells* TrigramIndex::Candidates(const std::vector<std::u16string>& upperRuns) const {
-  const Cells* rarest = nullptr;
+const TrigramIndex::Cells& TrigramIndex::Candidates(const std::vector<std::u16string>& upperRuns) {
+  List* rarest = nullptr;
   for (const std::u16string& run : upperRuns) {
     for (std::size_t at = 0; at + kSequenceLength <= run.size(); ++at) {
-      const auto found = cells_.find(SequenceAt(run.data() + at));
-      if (found == cells_.end()) return &kNone;
-      if (!rarest || found->second.size() < rarest->size()) rarest = &found->second;
+      List& list = lists_[ListOf(run[at], run[at + 1], run[at + 2])];
+      if (!rarest || list.cells.size() < rarest->cells.size()) rarest = &list;
     }
   }
-  return rarest;
+  rarest->Order();
+  return rarest->cells;
 }
 
 }  // namespace sheet

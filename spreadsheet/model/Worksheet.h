@@ -66,7 +66,10 @@ class Worksheet {
   // to match (SearchMemo).  `textOf` (CellPos, node) makes the text of a
   // cell when none is kept from an earlier search.  When one of
   // `upperRuns`, the pattern's literal runs in upper case, is long enough,
-  // only the cells the sheet's TrigramIndex lists for them are read.
+  // only the cells the sheet's TrigramIndex lists for them are read, once
+  // the sheet has seen kSearchesBeforeIndex searches: making the index
+  // costs as much as a few hundred searches of every cell, which a table of
+  // a few rows never makes up for.
   template <typename TextOf, typename Matches>
   std::optional<CellPos> FindFrom(CellPos after, const SearchMemo::Identity& search, const TextOf& textOf,
                                   std::uint64_t signature, const std::vector<std::u16string>& upperRuns,
@@ -121,6 +124,7 @@ class Worksheet {
 
  private:
   static constexpr std::uint64_t kUnknownSignature = ~std::uint64_t{0};
+  static constexpr std::size_t kSearchesBeforeIndex = 64;
   struct IndexedCell {
     int column;
     SearchTexts::Slot slot;
@@ -175,7 +179,7 @@ class Worksheet {
   // The index of the texts of `kind`, made at its first use and brought up
   // to date with the cells changed since.
   template <typename TextOf>
-  const TrigramIndex& TrigramsOf(SearchTexts::Kind kind, const TextOf& textOf);
+  TrigramIndex& TrigramsOf(SearchTexts::Kind kind, const TextOf& textOf);
   // The first of `cells` after `after`, wrapping to the top, that
   // `matches`; `after` itself comes last.
   template <typename Matches>
@@ -215,6 +219,7 @@ class Worksheet {
   // changed since it was brought up to date.
   std::array<std::optional<TrigramIndex>, 2> trigrams_;
   std::array<std::vector<CellPos>, 2> trigramsStale_;
+  std::size_t searchesBegun_ = 0;
   SheetView view_;
   std::size_t cellFormats_ = 1;  // the workbook's, which every format index stays below
   bool hasFormulas_ = false;
@@ -272,7 +277,7 @@ SearchTexts::Text Worksheet::SearchTextOf(SearchTexts::Kind kind, CellPos pos, c
 }
 
 template <typename TextOf>
-const TrigramIndex& Worksheet::TrigramsOf(SearchTexts::Kind kind, const TextOf& textOf) {
+TrigramIndex& Worksheet::TrigramsOf(SearchTexts::Kind kind, const TextOf& textOf) {
   const std::size_t k = static_cast<std::size_t>(kind);
   std::optional<TrigramIndex>& index = trigrams_[k];
   std::vector<CellPos>& stale = trigramsStale_[k];
@@ -280,7 +285,9 @@ const TrigramIndex& Worksheet::TrigramsOf(SearchTexts::Kind kind, const TextOf& 
     if (const SearchTexts::Text text = SearchTextOf(kind, pos, cell, textOf)) index->Add(pos, *text);
   };
   if (!index) {
-    index.emplace();
+    std::size_t cells = 0;
+    for (const IndexedRow& row : rows_) cells += row.cells.size();
+    index.emplace(cells);
     for (const IndexedRow& row : rows_) {
       for (const IndexedCell& cell : row.cells) add(CellPos{row.row, cell.column}, cell);
     }
@@ -324,10 +331,10 @@ std::optional<CellPos> Worksheet::FindFrom(CellPos after, const SearchMemo::Iden
     if (known == kUnknownSignature) known = UnitSignature(*text);
     return (known & signature) == signature && matches(*text);
   };
-  if (TrigramIndex::Narrows(upperRuns)) {
-    return FindAmong(*TrigramsOf(kind, textOf).Candidates(upperRuns), after, k, textMatches);
+  if (TrigramIndex::Narrows(upperRuns) && (trigrams_[k] || searchesBegun_ >= kSearchesBeforeIndex)) {
+    return FindAmong(TrigramsOf(kind, textOf).Candidates(upperRuns), after, k, textMatches);
   }
-  searchMemo_.Begin(search);
+  if (searchMemo_.Begin(search)) ++searchesBegun_;
   // The cells after `after` to the end, then from the top to `after`
   // itself; what was passed over does not match.
   const CellPos nextPos = SearchMemo::After(after);

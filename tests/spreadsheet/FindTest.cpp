@@ -427,8 +427,8 @@ class FindAgainstAWalkTest : public testing::Test {
 };
 
 // Searches with a literal run of three or more units read only the cells
-// that the sheet's index of three-unit sequences lists; the others read
-// every cell.  Both must give the cell that a walk with the same matcher
+// that the sheet's index of three-unit sequences lists, once the sheet has
+// seen some searches; before, and for the others, every cell is read.  Both must give the cell that a walk with the same matcher
 // gives, through writes of every kind between the searches.
 TEST_F(FindAgainstAWalkTest, IndexedAndScannedSearchesAfterRandomWrites) {
   const std::vector<std::u16string> texts = {u"abc", u"ABC", u"xabcy", u"bcd", u"aBcD", u"ab", u"ca b",
@@ -439,12 +439,15 @@ TEST_F(FindAgainstAWalkTest, IndexedAndScannedSearchesAfterRandomWrites) {
                                              u"?b?", u"a*", u"ab\"&", u"\"xbc"};
   for (unsigned seed = 1; seed <= 40; ++seed) {
     SetUp();
+    // Half the sheets have seen enough searches to index their texts
+    // before they hold any; the others make the index on the way.
+    for (std::size_t k = 0; seed % 2 == 0 && k < 200; ++k) FindAfter(cells_, whats[k % 2], Cell(1, 1), xlValues);
     std::mt19937 random(seed);
     const auto pick = [&](int count) { return static_cast<int>(random() % static_cast<unsigned>(count)); };
     const auto any = [&](const auto& list) { return list[static_cast<std::size_t>(pick(static_cast<int>(list.size())))]; };
     Search search{whats[0]};
     int row = 1, column = 1;
-    for (int step = 0; step < 300 && !HasFailure(); ++step) {
+    for (int step = 0; step < 800 && !HasFailure(); ++step) {
       const int r = pick(kRows) + 1;
       const int c = pick(kColumns) + 1;
       const int action = pick(100);
