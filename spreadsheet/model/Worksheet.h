@@ -187,7 +187,8 @@ class Worksheet {
                                    const Matches& matches) const;
   void IndexCells(std::size_t sharedStrings);
   void IndexRow(pugi::xml_node row, int number, std::size_t sharedStrings);
-  void CheckStyleIndex(const pugi::xml_attribute& style, const std::string& holder) const;
+  // `holder` names what has the format, in the message only.
+  void CheckStyleIndex(const pugi::xml_attribute& style, const std::function<std::string()>& holder) const;
   void CheckColumnStyles() const;
   void CheckStringIndex(CellPos pos, const pugi::xml_node& cell, std::size_t sharedStrings);
   void NoteFormula(CellPos pos, const pugi::xml_node& formula);
