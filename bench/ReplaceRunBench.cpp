@@ -28,6 +28,7 @@
 #include "MSExcelFennick.h"
 #include "automation/ComInit.h"
 #include "EngineBenchFolder.h"
+#include "LoadSaveFloor.h"
 
 namespace {
 
@@ -39,6 +40,7 @@ constexpr int kRows = 200;
 
 std::string Quoted(const std::string& text) { return "'" + text + "'"; }
 
+// A shell command's exit status.
 int Run(const std::string& command) { return std::system(command.c_str()); }
 
 // The generated workbooks, made once per process.
@@ -200,15 +202,7 @@ void LoadSave(benchmark::State& state, bool writeOneCell) {
     state.PauseTiming();
     const std::vector<std::string> copies = files.FreshCopies();
     state.ResumeTiming();
-    TExcelObject documents;
-    for (const std::string& copy : copies) {
-      documents.OpenFile(copy);
-      if (writeOneCell) {
-        documents.FWorkbook.Get("Worksheets").Get("Item", {std::int32_t{1}}).Get("Cells")
-            .Get("Item", {std::int32_t{1}, std::int32_t{1}}).Put("FormulaR1C1", ole::Variant(u"x"));
-      }
-      documents.SaveCopyAndClose(copy);
-    }
+    bench::OpenWriteOneCellSave(copies, writeOneCell);
   }
 }
 

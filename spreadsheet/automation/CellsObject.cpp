@@ -80,8 +80,9 @@ ole::Variant CellsObject::Find(const MemberCall& call) {
       lookIn == xlValues ? SearchTexts::Kind::Shown : SearchTexts::Kind::Formula};
   const auto equals = [&](std::u16string_view text) { return pattern.Equals(text); };
   const auto contains = [&](std::u16string_view text) { return pattern.Contains(text); };
-  const auto found = search.wholeCell ? worksheet.FindFrom(start, search, textOf, pattern.Signature(), equals)
-                                      : worksheet.FindFrom(start, search, textOf, pattern.Signature(), contains);
+  const std::vector<std::u16string> runs = pattern.UpperLiteralRuns();
+  const auto found = search.wholeCell ? worksheet.FindFrom(start, search, textOf, pattern.Signature(), runs, equals)
+                                      : worksheet.FindFrom(start, search, textOf, pattern.Signature(), runs, contains);
   if (!found) return ole::Variant(ole::DispatchPtr{});
   return ole::Variant(std::make_shared<RangeObject>(CellTarget(sheet_, *found)));
 }

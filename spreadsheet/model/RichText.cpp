@@ -137,15 +137,16 @@ void RewriteRuns(pugi::xml_node item, const RichString& text, const NamespaceSco
   for (const pugi::xml_node& child : kept) item.append_move(child);
 }
 
-void CheckStringItem(const pugi::xml_node& item, const NamespaceScope& scope, const std::string& where) {
+void CheckStringItem(const pugi::xml_node& item, const NamespaceScope& scope,
+                     const std::function<std::string()>& where) {
   for (const pugi::xml_node& child : item.children()) {
     if (scope.Is(child, "AlternateContent", Namespace::MarkupCompatibility)) {
-      Unwritable(where, "holds alternative content, which readers take for different texts");
+      Unwritable(where(), "holds alternative content, which readers take for different texts");
     }
     if (!scope.Is(child, "r")) continue;
     for (const pugi::xml_node& part : child.children()) {
       if (part.type() == pugi::node_element && !scope.Is(part, "rPr") && !scope.Is(part, "t")) {
-        Unwritable(where, "has a text run holding the element \"" + std::string(part.name()) +
+        Unwritable(where(), "has a text run holding the element \"" + std::string(part.name()) +
                               "\", which no run holds beside its properties and text");
       }
     }

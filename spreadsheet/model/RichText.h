@@ -3,6 +3,7 @@
 #pragma once
 
 #include <optional>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -57,7 +58,9 @@ void RewriteRuns(pugi::xml_node item, const RichString& text, const NamespaceSco
 // Raises an automation error for a string item that the application could
 // not write anew without losing or misplacing part of it: a run holding
 // more than its properties and text, or alternative content (which readers
-// take for different texts).  `where` names the item in the message.
-void CheckStringItem(const pugi::xml_node& item, const NamespaceScope& scope, const std::string& where);
+// take for different texts).  `where` names the item in the message; it
+// is called only then (this checks every string of a workbook).
+void CheckStringItem(const pugi::xml_node& item, const NamespaceScope& scope,
+                     const std::function<std::string()>& where);
 
 }  // namespace sheet

@@ -5,10 +5,11 @@
 
 namespace sheet {
 
-void SearchMemo::Begin(const Identity& identity) {
-  if (identity_ == identity) return;
+bool SearchMemo::Begin(const Identity& identity) {
+  if (identity_ == identity) return false;
   identity_ = identity;
   runs_.clear();
+  return true;
 }
 
 // Runs that overlap or touch the new one become part of it.

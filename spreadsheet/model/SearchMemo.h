@@ -46,8 +46,9 @@ class SearchMemo {
   // row stands before the next row).
   static CellPos After(CellPos pos) { return CellPos{pos.row, pos.column + 1}; }
 
-  // Keeps the runs when the search is the one they are of.
-  void Begin(const Identity& identity);
+  // Keeps the runs when the search is the one they are of; answers whether
+  // another search begins.
+  bool Begin(const Identity& identity);
   void MarkClear(CellPos first, CellPos end);
   // The cell at `pos` may match from now on.
   void Forget(CellPos pos);

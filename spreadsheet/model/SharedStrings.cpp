@@ -27,7 +27,7 @@ SharedStrings::SharedStrings(pugi::xml_document* xml)
          "which readers number differently");
   }
   for (pugi::xml_node item = scope_.Child(Root(), "si"); item; item = scope_.NextSibling(item, "si")) {
-    CheckStringItem(item, scope_, "the shared string " + std::to_string(strings_.size()));
+    CheckStringItem(item, scope_, [&] { return "the shared string " + std::to_string(strings_.size()); });
     strings_.push_back(ReadRichString(item, scope_));
     items_.push_back(item);
   }

@@ -102,16 +102,16 @@ void Worksheet::IndexCells(std::size_t sharedStrings) {
 // until a format is appended there, and then as that one: a cell would
 // change its look when another cell is formatted.  Excel calls such a file
 // damaged; it is refused at open.
-void Worksheet::CheckStyleIndex(const pugi::xml_attribute& style, const std::string& holder) const {
+void Worksheet::CheckStyleIndex(const pugi::xml_attribute& style, const std::function<std::string()>& holder) const {
   if (style && style.as_uint(0) >= cellFormats_) {
-    BadSheet(part_, "gives " + holder + " a cell format that does not exist (" + style.value() + ")");
+    BadSheet(part_, "gives " + holder() + " a cell format that does not exist (" + style.value() + ")");
   }
 }
 
 void Worksheet::CheckColumnStyles() const {
   const pugi::xml_node columns = Child(root_, "cols");
   for (pugi::xml_node col = Child(columns, "col"); col; col = NextSibling(col, "col")) {
-    CheckStyleIndex(col.attribute("style"), "the columns from " + std::string(col.attribute("min").value()));
+    CheckStyleIndex(col.attribute("style"), [&] { return "the columns from " + std::string(col.attribute("min").value()); });
   }
 }
 
@@ -128,7 +128,7 @@ void Worksheet::CheckStringIndex(CellPos pos, const pugi::xml_node& cell, std::s
 
 void Worksheet::IndexRow(pugi::xml_node row, int number, std::size_t sharedStrings) {
   IndexedRow indexed{number, row, {}, {}};
-  CheckStyleIndex(row.attribute("s"), "the row " + std::to_string(number));
+  CheckStyleIndex(row.attribute("s"), [&] { return "the row " + std::to_string(number); });
   int previous = 0;
   for (pugi::xml_node cell = cellScope_.Child(row, "c"); cell; cell = cellScope_.NextSibling(cell, "c")) {
     CellPos pos{number, previous + 1};
@@ -144,9 +144,10 @@ void Worksheet::IndexRow(pugi::xml_node row, int number, std::size_t sharedStrin
     if (pos.column <= previous) BadSheet(part_, "has its cells out of order in row " + std::to_string(number));
     if (const pugi::xml_node formula = cellScope_.Child(cell, "f")) NoteFormula(pos, formula);
     CheckStringIndex(pos, cell, sharedStrings);
-    CheckStyleIndex(cell.attribute("s"), "the cell " + CellPosText(pos));
+    CheckStyleIndex(cell.attribute("s"), [&] { return "the cell " + CellPosText(pos); });
     if (std::string_view(cell.attribute("t").value()) == "inlineStr") {
-      CheckStringItem(cellScope_.Child(cell, "is"), cellScope_, "the cell " + CellPosText(pos) + " of \"" + part_ + "\"");
+      CheckStringItem(cellScope_.Child(cell, "is"), cellScope_,
+                      [&] { return "the cell " + CellPosText(pos) + " of \"" + part_ + "\""; });
     }
     indexed.InsertCell(indexed.cells.size(), IndexedCell{pos.column, searchTexts_.AddSlot(), cell});
     previous = pos.column;
@@ -217,6 +218,9 @@ void Worksheet::ForgetSearchTexts(CellPos pos) {
     searchTexts_.Forget(cell->row->cells[cell->cell].slot);
   }
   searchMemo_.Forget(pos);
+  for (std::size_t kind = 0; kind < trigrams_.size(); ++kind) {
+    if (trigrams_[kind]) trigramsStale_[kind].push_back(pos);
+  }
 }
 
 Worksheet::IndexedRow& Worksheet::RequireRow(int number) {

@@ -19,6 +19,7 @@
 #include "CellRange.h"
 #include "SearchMemo.h"
 #include "SearchTexts.h"
+#include "TrigramIndex.h"
 #include "SheetView.h"
 #include "package/NamespaceScope.h"
 #include "text/UnitSignature.h"
@@ -63,10 +64,16 @@ class Worksheet {
   // without every bit of `signature` (see UnitSignature.h) are passed over,
   // and so are the cells that an earlier call of the same search found not
   // to match (SearchMemo).  `textOf` (CellPos, node) makes the text of a
-  // cell when none is kept from an earlier search.
+  // cell when none is kept from an earlier search.  When one of
+  // `upperRuns`, the pattern's literal runs in upper case, is long enough,
+  // only the cells the sheet's TrigramIndex lists for them are read, once
+  // the sheet has seen kSearchesBeforeIndex searches: making the index
+  // costs as much as a few hundred searches of every cell, which a table of
+  // a few rows never makes up for.
   template <typename TextOf, typename Matches>
   std::optional<CellPos> FindFrom(CellPos after, const SearchMemo::Identity& search, const TextOf& textOf,
-                                  std::uint64_t signature, const Matches& matches);
+                                  std::uint64_t signature, const std::vector<std::u16string>& upperRuns,
+                                  const Matches& matches);
   // The cell's content or format changed: the search makes its texts again
   // and tests the cell again.
   void ForgetSearchTexts(CellPos pos);
@@ -117,6 +124,7 @@ class Worksheet {
 
  private:
   static constexpr std::uint64_t kUnknownSignature = ~std::uint64_t{0};
+  static constexpr std::size_t kSearchesBeforeIndex = 64;
   struct IndexedCell {
     int column;
     SearchTexts::Slot slot;
@@ -165,9 +173,22 @@ class Worksheet {
   template <typename Matches>
   std::optional<CellPos> ScanBetween(IndexPlace from, IndexPlace to, std::size_t kind, std::uint64_t need,
                                      const Matches& matches) const;
+  // The cell's search text of `kind`, kept or made by `textOf`.
+  template <typename TextOf>
+  SearchTexts::Text SearchTextOf(SearchTexts::Kind kind, CellPos pos, const IndexedCell& cell, const TextOf& textOf);
+  // The index of the texts of `kind`, made at its first use and brought up
+  // to date with the cells changed since.
+  template <typename TextOf>
+  TrigramIndex& TrigramsOf(SearchTexts::Kind kind, const TextOf& textOf);
+  // The first of `cells` after `after`, wrapping to the top, that
+  // `matches`; `after` itself comes last.
+  template <typename Matches>
+  std::optional<CellPos> FindAmong(const TrigramIndex::Cells& cells, CellPos after, std::size_t kind,
+                                   const Matches& matches) const;
   void IndexCells(std::size_t sharedStrings);
   void IndexRow(pugi::xml_node row, int number, std::size_t sharedStrings);
-  void CheckStyleIndex(const pugi::xml_attribute& style, const std::string& holder) const;
+  // `holder` names what has the format, in the message only.
+  void CheckStyleIndex(const pugi::xml_attribute& style, const std::function<std::string()>& holder) const;
   void CheckColumnStyles() const;
   void CheckStringIndex(CellPos pos, const pugi::xml_node& cell, std::size_t sharedStrings);
   void NoteFormula(CellPos pos, const pugi::xml_node& formula);
@@ -195,6 +216,11 @@ class Worksheet {
   std::vector<pugi::xml_node> hyperlinks_;
   SearchTexts searchTexts_;
   SearchMemo searchMemo_;
+  // By kind of search text: the index once a search made it, and the cells
+  // changed since it was brought up to date.
+  std::array<std::optional<TrigramIndex>, 2> trigrams_;
+  std::array<std::vector<CellPos>, 2> trigramsStale_;
+  std::size_t searchesBegun_ = 0;
   SheetView view_;
   std::size_t cellFormats_ = 1;  // the workbook's, which every format index stays below
   bool hasFormulas_ = false;
@@ -242,17 +268,63 @@ std::optional<CellPos> Worksheet::FindBetween(IndexPlace from, IndexPlace to, st
   return std::nullopt;
 }
 
+template <typename TextOf>
+SearchTexts::Text Worksheet::SearchTextOf(SearchTexts::Kind kind, CellPos pos, const IndexedCell& cell,
+                                          const TextOf& textOf) {
+  return searchTexts_.Get(kind, cell.slot, [&]() -> std::optional<std::u16string> {
+    if (!HasContent(cell.node)) return std::nullopt;
+    return textOf(pos, cell.node);
+  });
+}
+
+template <typename TextOf>
+TrigramIndex& Worksheet::TrigramsOf(SearchTexts::Kind kind, const TextOf& textOf) {
+  const std::size_t k = static_cast<std::size_t>(kind);
+  std::optional<TrigramIndex>& index = trigrams_[k];
+  std::vector<CellPos>& stale = trigramsStale_[k];
+  const auto add = [&](CellPos pos, const IndexedCell& cell) {
+    if (const SearchTexts::Text text = SearchTextOf(kind, pos, cell, textOf)) index->Add(pos, *text);
+  };
+  if (!index) {
+    std::size_t cells = 0;
+    for (const IndexedRow& row : rows_) cells += row.cells.size();
+    index.emplace(cells);
+    for (const IndexedRow& row : rows_) {
+      for (const IndexedCell& cell : row.cells) add(CellPos{row.row, cell.column}, cell);
+    }
+  } else {
+    for (const CellPos pos : stale) {
+      if (const auto cell = IndexedCellAt(pos)) add(pos, cell->row->cells[cell->cell]);
+    }
+  }
+  stale.clear();
+  return *index;
+}
+
+template <typename Matches>
+std::optional<CellPos> Worksheet::FindAmong(const TrigramIndex::Cells& cells, CellPos after, std::size_t kind,
+                                            const Matches& matches) const {
+  const auto tests = [&](TrigramIndex::Key key) {
+    const CellPos pos = TrigramIndex::PosOf(key);
+    const auto cell = IndexedCellAt(pos);
+    return cell && matches(pos, cell->row->cells[cell->cell], cell->row->signatures[kind][cell->cell]);
+  };
+  const auto next = std::lower_bound(cells.begin(), cells.end(), TrigramIndex::KeyOf(SearchMemo::After(after)));
+  if (const auto found = std::find_if(next, cells.end(), tests); found != cells.end()) {
+    return TrigramIndex::PosOf(*found);
+  }
+  if (const auto found = std::find_if(cells.begin(), next, tests); found != next) return TrigramIndex::PosOf(*found);
+  return std::nullopt;
+}
+
 template <typename TextOf, typename Matches>
 std::optional<CellPos> Worksheet::FindFrom(CellPos after, const SearchMemo::Identity& search, const TextOf& textOf,
-                                           std::uint64_t signature, const Matches& matches) {
+                                           std::uint64_t signature, const std::vector<std::u16string>& upperRuns,
+                                           const Matches& matches) {
   const SearchTexts::Kind kind = search.kind;
   const std::size_t k = static_cast<std::size_t>(kind);
-  searchMemo_.Begin(search);
   const auto textMatches = [&](CellPos pos, const IndexedCell& cell, std::uint64_t& known) {
-    const SearchTexts::Text text = searchTexts_.Get(kind, cell.slot, [&]() -> std::optional<std::u16string> {
-      if (!HasContent(cell.node)) return std::nullopt;
-      return textOf(pos, cell.node);
-    });
+    const SearchTexts::Text text = SearchTextOf(kind, pos, cell, textOf);
     if (!text) {
       known = 0;
       return false;
@@ -260,6 +332,10 @@ std::optional<CellPos> Worksheet::FindFrom(CellPos after, const SearchMemo::Iden
     if (known == kUnknownSignature) known = UnitSignature(*text);
     return (known & signature) == signature && matches(*text);
   };
+  if (TrigramIndex::Narrows(upperRuns) && (trigrams_[k] || searchesBegun_ >= kSearchesBeforeIndex)) {
+    return FindAmong(TrigramsOf(kind, textOf).Candidates(upperRuns), after, k, textMatches);
+  }
+  if (searchMemo_.Begin(search)) ++searchesBegun_;
   // The cells after `after` to the end, then from the top to `after`
   // itself; what was passed over does not match.
   const CellPos nextPos = SearchMemo::After(after);

@@ -14,12 +14,12 @@ namespace sheet {
 
 namespace {
 
-// zlib's own default level for ordinary parts (libzip's default is its
-// slowest level, which costs a large sheet several times the time for a
-// few per cent of size); a large part takes a faster level, since writing
-// it dominates the save of a big workbook and it grows by only a tenth.
-constexpr zip_uint32_t kCompressionLevel = 6;
-constexpr zip_uint32_t kLargePartCompressionLevel = 3;
+// Fast levels: deflating the rewritten parts was a third of a save at
+// zlib's default level, for a few per cent of size (libzip's own default
+// is its slowest level); a large part, whose deflate dominates the save of
+// a big workbook, takes the fastest, and grows by about a tenth.
+constexpr zip_uint32_t kCompressionLevel = 3;
+constexpr zip_uint32_t kLargePartCompressionLevel = 1;
 constexpr std::size_t kLargePart = std::size_t{1} << 20;
 
 }  // namespace

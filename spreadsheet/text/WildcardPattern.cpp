@@ -102,6 +102,20 @@ WildcardPattern::WildcardPattern(std::u16string_view what, bool matchCase)
   }
 }
 
+std::vector<std::u16string> WildcardPattern::UpperLiteralRuns() const {
+  std::vector<std::u16string> runs(1);
+  for (const Unit& unit : whole_) {
+    if (unit.piece == Piece::Literal) {
+      // Without regard to case the pattern holds the upper case already.
+      runs.back().push_back(matchCase_ ? upper_[unit.ch] : unit.ch);
+    } else if (!runs.back().empty()) {
+      runs.emplace_back();
+    }
+  }
+  if (runs.back().empty()) runs.pop_back();
+  return runs;
+}
+
 // `anywhere` puts the pattern between two "*": a match somewhere inside.
 WildcardPattern::Units WildcardPattern::Parse(std::u16string_view what, bool anywhere) const {
   Units units;

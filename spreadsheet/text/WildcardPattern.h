@@ -22,6 +22,9 @@ class WildcardPattern {
   bool Equals(std::u16string_view text) const;
   // What a text must hold to match either way (see UnitSignature.h).
   std::uint64_t Signature() const { return signature_; }
+  // The runs of literal units between wildcards, each unit in upper case:
+  // a text that matches either way holds every run in its upper case.
+  std::vector<std::u16string> UpperLiteralRuns() const;
 
  private:
   enum class Piece : unsigned char { AnyRun, AnyOne, Literal };

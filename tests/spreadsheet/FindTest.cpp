@@ -8,6 +8,7 @@
 
 #include "SheetTestSupport.h"
 #include "automation/AutomationError.h"
+#include "text/WildcardPattern.h"
 
 namespace sheet {
 namespace {
@@ -406,14 +407,17 @@ class FindAgainstAWalkTest : public testing::Test {
     return search.lookAt == xlWhole ? text == what : text.find(what) != std::u16string::npos;
   }
 
-  // From the cell after (row, column) by rows, wrapping, the cell itself last.
-  std::string Walk(const Search& search, int row, int column) {
+  // From the cell after (row, column) by rows, wrapping, the cell itself
+  // last: the first whose text `matches` (by default as Matches says).
+  using TextMatches = std::function<bool(const std::u16string&)>;
+  std::string Walk(const Search& search, int row, int column, TextMatches matches = {}) {
+    if (!matches) matches = [&](const std::u16string& text) { return Matches(text, search.what, search); };
     const int start = (row - 1) * kColumns + (column - 1);
     for (int step = 1; step <= kRows * kColumns; ++step) {
       const int at = (start + step) % (kRows * kColumns);
       const ole::Variant cell = Cell(at / kColumns + 1, at % kColumns + 1);
       const std::u16string text = cell.Get(search.lookIn == xlValues ? "Text" : "Formula").ToString();
-      if (Matches(text, search.what, search)) return Ref(cell);
+      if (matches(text)) return Ref(cell);
     }
     return "none";
   }
@@ -421,6 +425,59 @@ class FindAgainstAWalkTest : public testing::Test {
   ole::Variant workbook_;
   ole::Variant cells_;
 };
+
+// Searches with a literal run of three or more units read only the cells
+// that the sheet's index of three-unit sequences lists, once the sheet has
+// seen some searches; before, and for the others, every cell is read.  Both must give the cell that a walk with the same matcher
+// gives, through writes of every kind between the searches.
+TEST_F(FindAgainstAWalkTest, IndexedAndScannedSearchesAfterRandomWrites) {
+  const std::vector<std::u16string> texts = {u"abc", u"ABC", u"xabcy", u"bcd", u"aBcD", u"ab", u"ca b",
+                                             u"abc*d", u"~x", u"1234", u"=\"ab\"&\"cd\"", u"=\"xbcdx\"",
+                                             u"\u00e4bc\u00c4BC", u"12", u""};
+  const std::vector<std::u16string> whats = {u"abc", u"ABC", u"bcd", u"abcd", u"xabcy", u"a?c", u"ab*d",
+                                             u"abc*", u"*bcd", u"c~*d", u"123", u"234", u"b?d*", u"\u00c4BC",
+                                             u"?b?", u"a*", u"ab\"&", u"\"xbc"};
+  for (unsigned seed = 1; seed <= 40; ++seed) {
+    SetUp();
+    // Half the sheets have seen enough searches to index their texts
+    // before they hold any; the others make the index on the way.
+    for (std::size_t k = 0; seed % 2 == 0 && k < 200; ++k) FindAfter(cells_, whats[k % 2], Cell(1, 1), xlValues);
+    std::mt19937 random(seed);
+    const auto pick = [&](int count) { return static_cast<int>(random() % static_cast<unsigned>(count)); };
+    const auto any = [&](const auto& list) { return list[static_cast<std::size_t>(pick(static_cast<int>(list.size())))]; };
+    Search search{whats[0]};
+    int row = 1, column = 1;
+    for (int step = 0; step < 800 && !HasFailure(); ++step) {
+      const int r = pick(kRows) + 1;
+      const int c = pick(kColumns) + 1;
+      const int action = pick(100);
+      if (action < 30) {
+        Cell(r, c).Put(pick(2) ? "Formula" : "FormulaR1C1", ole::Variant(any(texts)));
+      } else if (action < 35) {
+        Cell(r, c).Call("Characters", {I(1), I(1)}).Get("Font").Put("Bold", ole::Variant(pick(2) == 1));
+      } else {
+        if (pick(10) >= 6) {
+          search = Search{any(whats), pick(2) ? xlValues : xlFormulas, pick(2) ? xlWhole : xlPart, pick(2) == 1};
+          row = r;
+          column = c;
+        }
+        const WildcardPattern pattern(search.what, search.matchCase);
+        const bool whole = search.lookAt == xlWhole;
+        const ole::Variant found =
+            FindAfter(cells_, search.what, Cell(row, column), search.lookIn, search.lookAt, search.matchCase);
+        EXPECT_EQ(found.IsDispatch() ? Ref(found) : "none",
+                  Walk(search, row, column, [&](const std::u16string& text) {
+                    return !text.empty() && (whole ? pattern.Equals(text) : pattern.Contains(text));
+                  }))
+            << "seed " << seed << ", step " << step;
+        if (found.IsDispatch()) {
+          row = found.Get("Row").ToInt32();
+          column = found.Get("Column").ToInt32();
+        }
+      }
+    }
+  }
+}
 
 TEST_F(FindAgainstAWalkTest, RandomEditsAndSearches) {
   const std::vector<std::u16string> texts = {u"ab", u"AB", u"b a", u"xab", u"ba", u"b", u"aab",

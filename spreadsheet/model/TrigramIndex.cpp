@@ -1,0 +1,69 @@
+#include "TrigramIndex.h"
+
+#include <algorithm>
+#include <bit>
+
+#include "text/UpperCase.h"
+
+namespace sheet {
+
+namespace {
+
+constexpr std::size_t kSequenceLength = 3;
+constexpr std::size_t kFewestLists = 256;
+constexpr std::size_t kMostLists = std::size_t{1} << 16;
+
+}  // namespace
+
+// About two cells a list: a small sheet's index stays small.
+TrigramIndex::TrigramIndex(std::size_t cells)
+    : lists_(std::clamp(std::bit_ceil(cells / 2 + 1), kFewestLists, kMostLists)) {}
+
+void TrigramIndex::List::Add(Key key) {
+  if (!cells.empty() && cells.back() == key) return;
+  const bool inOrder = ordered == cells.size() && (cells.empty() || cells.back() < key);
+  cells.push_back(key);
+  if (inOrder) ordered = cells.size();
+}
+
+void TrigramIndex::List::Order() {
+  if (ordered == cells.size()) return;
+  const auto middle = cells.begin() + static_cast<std::ptrdiff_t>(ordered);
+  std::sort(middle, cells.end());
+  std::inplace_merge(cells.begin(), middle, cells.end());
+  cells.erase(std::unique(cells.begin(), cells.end()), cells.end());
+  ordered = cells.size();
+}
+
+void TrigramIndex::Add(CellPos pos, std::u16string_view text) {
+  if (text.size() < kSequenceLength) return;
+  const char16_t* upper = UpperCaseTable();
+  const Key key = KeyOf(pos);
+  char16_t a = upper[text[0]];
+  char16_t b = upper[text[1]];
+  for (std::size_t at = kSequenceLength - 1; at < text.size(); ++at) {
+    const char16_t c = upper[text[at]];
+    lists_[ListOf(a, b, c)].Add(key);
+    a = b;
+    b = c;
+  }
+}
+
+bool TrigramIndex::Narrows(const std::vector<std::u16string>& upperRuns) {
+  return std::any_of(upperRuns.begin(), upperRuns.end(),
+                     [](const std::u16string& run) { return run.size() >= kSequenceLength; });
+}
+
+const TrigramIndex::Cells& TrigramIndex::Candidates(const std::vector<std::u16string>& upperRuns) {
+  List* rarest = nullptr;
+  for (const std::u16string& run : upperRuns) {
+    for (std::size_t at = 0; at + kSequenceLength <= run.size(); ++at) {
+      List& list = lists_[ListOf(run[at], run[at + 1], run[at + 2])];
+      if (!rarest || list.cells.size() < rarest->cells.size()) rarest = &list;
+    }
+  }
+  rarest->Order();
+  return rarest->cells;
+}
+
+}  // namespace sheet
