@@ -14,6 +14,7 @@
 #include "system/ErrorText.h"
 #include "system/LastError.h"
 #include "system/Shell.h"
+#include "system/Trace.h"
 #include "ui_mainpas.h"
 #include "vcl/TRegistry.h"
 
@@ -230,6 +231,7 @@ bool TfrmInstall::CheckHost() {
     versionHi = registry.ReadInteger("VersionHi");
     versionLo = registry.ReadInteger("VersionLo");
   } catch (const vcl::ERegistryException&) {
+    win::TraceDroppedError("TfrmInstall::CheckHost");
     versionHi = 0;
     versionLo = 0;
   }
