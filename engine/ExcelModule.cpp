@@ -488,9 +488,7 @@ std::int32_t GetExcelVersion() {
   std::u16string progId;
   try {
     const ole::HRESULT result = ole::ProgIDFromCLSID(kApplicationClassId, progId);
-    if (result == ole::REGDB_E_CLASSNOTREG || result == ole::REGDB_E_READREGDB || result < 0) {
-      return 0;
-    }
+    if (result < 0) return 0;  // not registered, or the registry unreadable
   } catch (const std::exception&) {
     win::TraceDroppedError("GetExcelVersion");
     return 0;
