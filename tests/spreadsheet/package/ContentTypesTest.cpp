@@ -18,15 +18,19 @@ constexpr const char* kXmlDefault = R"(<Default Extension="xml" ContentType="app
 constexpr const char* kWorkbookOverride =
     R"(<Override PartName="/xl/workbook.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml"/>)";
 
-std::string Types(const std::string& entries) {
-  return std::string(R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)") + "\n" +
+std::string TypesXml(const std::string& entries) {
+  return std::string(R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)") +
          R"(<Types xmlns=")" + test::kContentTypesNamespace + R"(">)" + entries + "</Types>";
 }
+
+// As Excel stores it, with a line break after the declaration, which a
+// rewritten part does not keep.
+std::string AsStored(std::string xml) { return xml.insert(xml.find("?>") + 2, "\r\n"); }
 
 class ContentTypesTest : public ::testing::Test {
  protected:
   void Open(const std::string& entries) {
-    original_ = Types(entries);
+    original_ = AsStored(TypesXml(entries));
     package_ = std::make_unique<Package>(PackageBytes({{std::string(kContentTypesPart), original_}}));
   }
   ContentTypes& Types() { return package_->Types(); }
@@ -41,7 +45,7 @@ class ContentTypesTest : public ::testing::Test {
 TEST_F(ContentTypesTest, ANewOverrideGoesAfterTheOthers) {
   Open(std::string(kXmlDefault) + kWorkbookOverride);
   Types().SetOverride("xl/worksheets/sheet2.xml", kSheetType);
-  EXPECT_EQ(Saved(), ::sheet::Types(std::string(kXmlDefault) + kWorkbookOverride +
+  EXPECT_EQ(Saved(), TypesXml(std::string(kXmlDefault) + kWorkbookOverride +
                                     R"(<Override PartName="/xl/worksheets/sheet2.xml" ContentType=")" +
                                     kSheetType + R"("/>)"));
 }
@@ -52,7 +56,7 @@ TEST_F(ContentTypesTest, AnExistingOverrideChangesInPlace) {
   Open(std::string(kXmlDefault) + R"(<Override PartName="/XL/Workbook.xml" ContentType="old"/>)" +
        R"(<Override PartName="/xl/styles.xml" ContentType="styles"/>)");
   Types().SetOverride("xl/workbook.xml", "application/vnd.ms-excel.sheet.macroEnabled.main+xml");
-  EXPECT_EQ(Saved(), ::sheet::Types(std::string(kXmlDefault) +
+  EXPECT_EQ(Saved(), TypesXml(std::string(kXmlDefault) +
                                     R"(<Override PartName="/XL/Workbook.xml" ContentType="application/vnd.ms-excel.sheet.macroEnabled.main+xml"/>)"
                                     R"(<Override PartName="/xl/styles.xml" ContentType="styles"/>)"));
 }
@@ -60,7 +64,7 @@ TEST_F(ContentTypesTest, AnExistingOverrideChangesInPlace) {
 TEST_F(ContentTypesTest, RemovingAnOverrideLeavesTheRest) {
   Open(std::string(kXmlDefault) + kWorkbookOverride + R"(<Override PartName="/xl/calcChain.xml" ContentType="chain"/>)");
   Types().RemoveOverride("xl/calcchain.xml");
-  EXPECT_EQ(Saved(), ::sheet::Types(std::string(kXmlDefault) + kWorkbookOverride));
+  EXPECT_EQ(Saved(), TypesXml(std::string(kXmlDefault) + kWorkbookOverride));
 }
 
 // An edit that changes nothing leaves the part as stored, byte for byte.
@@ -75,7 +79,7 @@ TEST_F(ContentTypesTest, EditsThatChangeNothingKeepThePartAsItWas) {
 TEST_F(ContentTypesTest, ANewDefaultGoesBeforeTheOverrides) {
   Open(std::string(kXmlDefault) + kWorkbookOverride);
   Types().EnsureDefault("png", "image/png");
-  EXPECT_EQ(Saved(), ::sheet::Types(std::string(kXmlDefault) + R"(<Default Extension="png" ContentType="image/png"/>)" +
+  EXPECT_EQ(Saved(), TypesXml(std::string(kXmlDefault) + R"(<Default Extension="png" ContentType="image/png"/>)" +
                                     kWorkbookOverride));
 }
 

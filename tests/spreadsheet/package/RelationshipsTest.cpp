@@ -21,7 +21,7 @@ constexpr const char* kStrict = "http://purl.oclc.org/ooxml/officeDocument/relat
 constexpr const char* kWorkbookRels = "xl/_rels/workbook.xml.rels";
 
 std::string RelationshipsXml(const std::string& entries) {
-  return std::string(kDeclaration) + "\n" + R"(<Relationships xmlns=")" + test::kRelationshipsNamespace +
+  return std::string(kDeclaration) + R"(<Relationships xmlns=")" + test::kRelationshipsNamespace +
          R"(">)" + entries + "</Relationships>";
 }
 
@@ -29,9 +29,10 @@ std::string Entry(const std::string& id, const std::string& type, const std::str
   return R"(<Relationship Id=")" + id + R"(" Type=")" + type + R"(" Target=")" + target + R"("/>)";
 }
 
+// The content types with the defaults after the one for "xml".
 std::string ContentTypesXml(const std::string& defaults) {
-  return std::string(kDeclaration) + "\n" + R"(<Types xmlns=")" + test::kContentTypesNamespace + R"(">)" +
-         defaults + R"(<Default Extension="xml" ContentType="application/xml"/></Types>)";
+  return std::string(kDeclaration) + R"(<Types xmlns=")" + test::kContentTypesNamespace + R"(">)" +
+         R"(<Default Extension="xml" ContentType="application/xml"/>)" + defaults + "</Types>";
 }
 
 std::unique_ptr<Package> Open(const test::Parts& parts) {
