@@ -7,6 +7,7 @@
 #include "FindMatches.h"
 #include "automation/OleObjects.h"
 #include "system/TextCodec.h"
+#include "system/Trace.h"
 
 using ole::Variant;
 
@@ -69,6 +70,7 @@ std::int32_t IntOrZero(Read read) {
   try {
     return read().ToInt32();
   } catch (const std::exception&) {
+    win::TraceDroppedError("TExcelObject: a font flag");
     return 0;
   }
 }
@@ -136,6 +138,7 @@ TView RememberView(const Variant& workbook) {
     view.Column = cell.Get("Column").ToInt32();
   } catch (const std::exception&) {
     // What could not be read stays 1: the first sheet and its A1.
+    win::TraceDroppedError("TExcelObject: RememberView");
   }
   return view;
 }
@@ -151,6 +154,7 @@ void RestoreView(const Variant& workbook, const TView& view) {
     if (!sheet.IsEmpty()) ActivateSheetAndCell(sheet, view.Row, view.Column);
   } catch (const std::exception&) {
     // A view that cannot be restored costs nothing of the replacements.
+    win::TraceDroppedError("TExcelObject: RestoreView");
   }
 }
 
@@ -174,6 +178,7 @@ TExcelObject::TExcelObject() {
     try {
       Disconnect(true);
     } catch (...) {
+      win::TraceDroppedError("TExcelObject: quit after a refused start");
     }
     throw;
   }
@@ -184,6 +189,7 @@ TExcelObject::~TExcelObject() {
     Disconnect(true);
   } catch (...) {
     // A destructor cannot report; the references go with the members.
+    win::TraceDroppedError("TExcelObject::~TExcelObject");
   }
 }
 
@@ -192,6 +198,7 @@ void TExcelObject::Connect() {
     FApplication = ole::CreateOleObject(kApplicationProgId);
   } catch (const std::exception&) {
     // Not installed or not startable: FConnected says so.
+    win::TraceDroppedError("TExcelObject::Connect");
   }
   FConnected = !FApplication.IsEmpty();
   if (!FConnected) return;
@@ -207,6 +214,7 @@ void TExcelObject::Disconnect(bool QuitIfIdle) {
         FApplication.Call("Quit");
       } catch (const std::exception&) {
         // An instance that will not quit goes with its last reference.
+        win::TraceDroppedError("TExcelObject::Disconnect: Quit");
       }
     }
   }
@@ -297,6 +305,7 @@ void TExcelObject::ReadCellFormat(std::int32_t Column, TFormating& Format) {
   try {
     Format.FontName = TableCell(Column).Get("Font").Get("Name").ToString();
   } catch (const std::exception&) {
+    win::TraceDroppedError("TExcelObject::ReadCellFormat: font name");
     Format.FontName.clear();  // the cell mixes fonts
   }
   Format.Underline = Low32(TableCell(Column).Get("Font").Get("UnderLine"));
@@ -310,6 +319,7 @@ void TExcelObject::GetErrorCell(TCellPos& Cell) {
     TFormating scratch;
     ReadCellFormat(1, scratch);
   } catch (const std::exception&) {
+    win::TraceDroppedError("TExcelObject::GetErrorCell");
     column = 1;
   }
   Cell = TCellPos{FRow, column};
@@ -360,6 +370,7 @@ void TExcelObject::SearchWorkbook(std::u16string_view Find, std::u16string_view 
     for (std::int32_t index = 1; index <= count; ++index) SearchSheet(search, index);
   } catch (const std::exception&) {
     // The remaining sheets are left alone for this row.
+    win::TraceDroppedError("TExcelObject::SearchWorkbook");
   }
 }
 
@@ -370,6 +381,7 @@ void TExcelObject::SearchSheet(const TCellSearch& Search, std::int32_t Index) {
     ActivateSheetAndCell(sheet, 1, 1);
   } catch (const std::exception&) {
     // The search does not need the view.
+    win::TraceDroppedError("TExcelObject::SearchSheet: activate");
   }
 
   const Variant what(SearchText(Search.Find));
@@ -399,6 +411,7 @@ void TExcelObject::SearchSheet(const TCellSearch& Search, std::int32_t Index) {
     }
   } catch (const std::exception&) {
     // This sheet ends here; what was changed and counted stays.
+    win::TraceDroppedError("TExcelObject::SearchSheet");
   }
 }
 
@@ -441,6 +454,7 @@ void TExcelObject::ReplaceInHyperlinks(std::u16string_view Find, std::u16string_
   try {
     count = FWorkbook.Get("Worksheets").Get("Count").ToInt32();
   } catch (const std::exception&) {
+    win::TraceDroppedError("TExcelObject::ReplaceInHyperlinks: sheet count");
     return;  // the value search still runs
   }
   for (std::int32_t index = 1; index <= count; ++index) {
@@ -448,6 +462,7 @@ void TExcelObject::ReplaceInHyperlinks(std::u16string_view Find, std::u16string_
       ReplaceInSheetHyperlinks(index, Find, Replace);
     } catch (const std::exception&) {
       // The rest of this sheet's hyperlinks are skipped; the next sheet follows.
+      win::TraceDroppedError("TExcelObject::ReplaceInHyperlinks");
     }
   }
 }
@@ -473,10 +488,9 @@ std::int32_t GetExcelVersion() {
   std::u16string progId;
   try {
     const ole::HRESULT result = ole::ProgIDFromCLSID(kApplicationClassId, progId);
-    if (result == ole::REGDB_E_CLASSNOTREG || result == ole::REGDB_E_READREGDB || result < 0) {
-      return 0;
-    }
+    if (result < 0) return 0;  // not registered, or the registry unreadable
   } catch (const std::exception&) {
+    win::TraceDroppedError("GetExcelVersion");
     return 0;
   }
   return DigitsToInt(win::Utf16ToUtf8(progId));

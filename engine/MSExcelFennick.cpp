@@ -4,6 +4,7 @@
 
 #include "OrvantaFunctions.h"
 #include "system/FileApi.h"
+#include "system/Trace.h"
 
 namespace {
 
@@ -44,6 +45,7 @@ bool TMSExcelFennick::OpenTable(const std::string& FileName) {
     }
   } catch (const std::exception&) {
     // Not a workbook, or no application: the caller ends the run.
+    win::TraceDroppedError("TMSExcelFennick::OpenTable");
   }
   if (!opened && FTable) CloseTable();
   return opened;
@@ -63,6 +65,7 @@ bool TMSExcelFennick::CheckTable() {
     while (FTable->ReadRow(find, replace, findFormat, replaceFormat)) ++FRowCount;
     return true;
   } catch (const std::exception&) {
+    win::TraceDroppedError("TMSExcelFennick::CheckTable");
     FStep = FTable->FStep;
     TCellPos cell;
     FTable->GetErrorCell(cell);
@@ -83,6 +86,7 @@ bool TMSExcelFennick::StartExcel() {
     }
   } catch (const std::exception&) {
     // Started but refused its settings, or could not be hidden.
+    win::TraceDroppedError("TMSExcelFennick::StartExcel");
   }
   if (!started && FDocuments) StopExcel();
   return started;
@@ -93,6 +97,7 @@ bool TMSExcelFennick::StopExcel() {
   try {
     FDocuments->Disconnect(true);
   } catch (const std::exception&) {
+    win::TraceDroppedError("TMSExcelFennick::StopExcel");
     stopped = false;
   }
   FDocuments.reset();
@@ -104,6 +109,7 @@ void TMSExcelFennick::CloseTable() {
     FTable->Disconnect(true);
   } catch (const std::exception&) {
     // The table was only ever read; nothing of it needs saving.
+    win::TraceDroppedError("TMSExcelFennick::CloseTable");
   }
   FTable.reset();
 }
@@ -132,6 +138,7 @@ std::int32_t TMSExcelFennick::ProcessFile(const std::string& FileName) {
     result = ApplyRows();
     if (result == rcSuccess) result = SaveResult(FileName);
   } catch (const std::exception&) {
+    win::TraceDroppedError("TMSExcelFennick::ProcessFile");
     result = rcFailed;
   }
   // Before the open the documents' count still belongs to the previous file.
@@ -169,6 +176,7 @@ std::int32_t TMSExcelFennick::ApplyRows() {
       FDocuments->ReplaceAll(find, replace, &replaceFormat, FSearchFlags);
     }
   } catch (const std::exception&) {
+    win::TraceDroppedError("TMSExcelFennick::ApplyRows");
     if (FStep == psReadingRow) FStep = FTable->FStep;
     return rcFailed;
   }

@@ -14,6 +14,7 @@
 #include "documentForm.h"
 #include "system/Messages.h"
 #include "system/SpecialFolders.h"
+#include "system/Trace.h"
 #include "thread/TThread.h"
 #include "translator.h"
 
@@ -137,6 +138,7 @@ FN_EXPORT std::int32_t PluginParameters(std::int32_t ParamType, const char* Valu
     }
   } catch (...) {
     // Nothing may unwind into the host; the text keeps what it had.
+    win::TraceDroppedError("PluginParameters");
     return 1;
   }
 }
@@ -153,6 +155,7 @@ FN_EXPORT bool StartPlugin(win::HWND HostMainWnd, win::HWND HostNotifyWnd) {
     return RunMainWindow(HostMainWnd, HostNotifyWnd);
   } catch (...) {
     // The host has no channel for a failure; its windows are gone already.
+    win::TraceDroppedError("StartPlugin");
     return false;
   }
 }

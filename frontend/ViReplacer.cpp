@@ -27,6 +27,7 @@
 #include "system/Shell.h"
 #include "system/Sound.h"
 #include "system/SpecialFolders.h"
+#include "system/Trace.h"
 #include "tables.h"
 #include "translator.h"
 #include "ui_ViReplacer.h"
@@ -406,6 +407,7 @@ void TViewReplacer::SaveSettings() {
     ini.WriteBool(kSection, "NeedToPlaySound", NeedToPlaySound);
   } catch (...) {
     // A refused write ends the save there; the user is not told.
+    win::TraceDroppedError("TViewReplacer::SaveSettings");
   }
 }
 

@@ -48,7 +48,8 @@ class TViewReplacer : public QDialog {
   win::HWND Handle() const;
 
   // The English defaults of the window's texts, and the captions from the
-  // string table, both numbered from Base (always 300).
+  // string table.  The texts of grids and messages have fixed ids (208 to
+  // 239); only the controls' captions are numbered, from Base + 2.
   void SetDefaultTexts(std::int32_t Base);
   void TranslateCaptions(std::int32_t Base);
 

@@ -20,6 +20,7 @@
 #include "system/LastError.h"
 #include "system/SpecialFolders.h"
 #include "system/TextCodec.h"
+#include "system/Trace.h"
 #include "translator.h"
 #include "ui_documentForm.h"
 
@@ -345,6 +346,7 @@ void OpenTableEditor(TTableEditorMode Mode, const TTableCell* Cell, std::int32_t
     DocForm->LoadTable(table);
   } catch (const std::exception&) {
     // The editor opens without a table.
+    win::TraceDroppedError("OpenTableEditor: LoadTable");
   }
   DocForm->FEditorMode = Mode;
   DocForm->OnShow = &TDocForm::FormShow;

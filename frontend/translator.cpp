@@ -6,6 +6,7 @@
 
 #include "system/FileApi.h"
 #include "system/LastError.h"
+#include "system/Trace.h"
 
 namespace {
 
@@ -58,6 +59,7 @@ bool ReadWholeFile(const std::string& fileName, std::vector<char>& buffer) {
   try {
     buffer.assign(size, '\0');
   } catch (const std::bad_alloc&) {
+    win::TraceDroppedError("TClassTranslator: reading a language file");
     return false;
   }
   win::DWORD bytesRead = 0;
@@ -100,6 +102,7 @@ void TClassTranslator::SetText(std::int32_t index, const char* text) {
     try {
       FStrings.resize(static_cast<std::size_t>(grown), '\0');
     } catch (const std::bad_alloc&) {
+      win::TraceDroppedError("TClassTranslator::SetText");
       return;
     }
     FCapacity = static_cast<std::int32_t>(grown);

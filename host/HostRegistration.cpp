@@ -1,6 +1,7 @@
 #include "HostRegistration.h"
 
 #include "system/Registry.h"
+#include "system/Trace.h"
 #include "vcl/TRegistry.h"
 
 namespace host {
@@ -35,6 +36,7 @@ std::vector<RegisteredPlugin> RegisteredPlugins() {
         plugin.library = registry.ReadString(kPluginLibraryValue);
       } catch (const vcl::ERegistryException&) {
         // A library named by no text names none.
+        win::TraceDroppedError("RegisteredPlugins");
       }
     }
     plugins.push_back(std::move(plugin));

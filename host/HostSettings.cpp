@@ -6,6 +6,7 @@
 
 #include "HostCommandLine.h"
 #include "system/SpecialFolders.h"
+#include "system/Trace.h"
 #include "vcl/TIniFile.h"
 
 namespace host {
@@ -38,6 +39,7 @@ bool HostSettings::SaveLanguage(const std::string& language) {
     vcl::TIniFile(file_).WriteString(kSection, kLanguageKey, language);
     return true;
   } catch (const vcl::EIniFileException&) {
+    win::TraceDroppedError("HostSettings::SaveLanguage");
     return false;
   }
 }

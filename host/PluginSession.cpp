@@ -16,7 +16,6 @@ bool PluginSession::Run(const PluginLibrary& plugin, win::HWND hostMainWindow,
                         const std::string& language, const std::string& settingsFile) {
   requests_ = 0;
   tableCheckFailed_ = false;
-  noFilesLeft_ = false;
   // Both take effect only when set before the start.
   plugin.SetParameter(kParameterLanguage, language);
   plugin.SetParameter(kParameterSettingsFile, settingsFile);
@@ -48,7 +47,6 @@ void PluginSession::AnswerRequest(win::HWND pluginWindow) {
   ++requests_;
   const std::optional<std::size_t> next = files_.HandOutNext();
   if (!next) {
-    noFilesLeft_ = true;
     win::SendMessage(pluginWindow, WM_HOST_REPLY, hrNextFile, 0);
     if (events_.noFilesLeft) events_.noFilesLeft();
     return;

@@ -31,8 +31,6 @@ class PluginSession {
   PluginSession(const PluginSession&) = delete;
   PluginSession& operator=(const PluginSession&) = delete;
 
-  win::HWND NotifyWindow() const { return notify_.Handle(); }
-
   // Runs the plug-in over the list's run files; returns StartPlugin's answer
   // (whether a run was started).
   bool Run(const PluginLibrary& plugin, win::HWND hostMainWindow, const std::string& language,
@@ -40,7 +38,6 @@ class PluginSession {
 
   int Requests() const { return requests_; }
   bool TableCheckFailed() const { return tableCheckFailed_; }
-  bool NoFilesLeft() const { return noFilesLeft_; }
 
  private:
   win::LRESULT Notify(win::UINT message, win::WPARAM wParam, win::LPARAM lParam);
@@ -51,7 +48,6 @@ class PluginSession {
   SessionEvents events_;
   int requests_ = 0;
   bool tableCheckFailed_ = false;
-  bool noFilesLeft_ = false;
   win::MessageWindow notify_;
 };
 

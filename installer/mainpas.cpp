@@ -19,6 +19,7 @@
 #include "system/ErrorText.h"
 #include "system/LastError.h"
 #include "system/Shell.h"
+#include "system/Trace.h"
 #include "ui_mainpas.h"
 #include "vcl/TRegistry.h"
 
@@ -235,6 +236,7 @@ bool TfrmInstall::CheckHost() {
     versionHi = registry.ReadInteger("VersionHi");
     versionLo = registry.ReadInteger("VersionLo");
   } catch (const vcl::ERegistryException&) {
+    win::TraceDroppedError("TfrmInstall::CheckHost");
     versionHi = 0;
     versionLo = 0;
   }

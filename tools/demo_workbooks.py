@@ -21,13 +21,15 @@ cannot write) from flat ODS documents converted by LibreOffice.
 """
 import io
 import shutil
-import subprocess
 import sys
 import tempfile
 from pathlib import Path
 from xml.sax.saxutils import escape
 
 import openpyxl
+
+sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "tests" / "support"))
+import libreoffice_fixtures as libreoffice  # noqa: E402
 
 # What the table replaces, row by row.
 TABLE = [("cat", "dog"), ("colour", "color"), ("Old Street", "New Street")]
@@ -91,45 +93,18 @@ def make_read_only(path):
     wb.save(path)
 
 
-FODS = """<?xml version="1.0" encoding="UTF-8"?>
-<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0"
- xmlns:style="urn:oasis:names:tc:opendocument:xmlns:style:1.0"
- xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0"
- xmlns:table="urn:oasis:names:tc:opendocument:xmlns:table:1.0"
- xmlns:fo="urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0"
- office:version="1.2" office:mimetype="application/vnd.oasis.opendocument.spreadsheet">
- <office:automatic-styles>
-  <style:style style:name="Tred" style:family="text"><style:text-properties fo:color="#c00000" fo:font-weight="bold"/></style:style>
- </office:automatic-styles>
- <office:body><office:spreadsheet><table:table table:name="{sheet}">{rows}</table:table></office:spreadsheet></office:body>
-</office:document>
-"""
+RED_STYLE = ('<style:style style:name="Tred" style:family="text">'
+             '<style:text-properties fo:color="#c00000" fo:font-weight="bold"/></style:style>')
 
 
 def red(text):
     return '<text:span text:style-name="Tred">' + escape(text) + "</text:span>"
 
 
-def fods_cell(body):
-    return f'<table:table-cell office:value-type="string"><text:p>{body}</text:p></table:table-cell>'
-
-
 def fods(path, sheet, rows):
     """rows: lists of cell bodies (text:p content)."""
-    xml = "".join("<table:table-row>" + "".join(fods_cell(body) for body in row) + "</table:table-row>"
-                  for row in rows)
-    Path(path).write_text(FODS.format(sheet=sheet, rows=xml), encoding="utf-8")
-
-
-def convert_with_libreoffice(sources, outdir, profile):
-    """The flat ODS documents as .xlsx workbooks in outdir, by one start of
-    LibreOffice."""
-    subprocess.run(["soffice", f"-env:UserInstallation={profile.as_uri()}", "--headless",
-                    "--convert-to", "xlsx", "--outdir", str(outdir)] + [str(s) for s in sources],
-                   check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    for source in sources:
-        if not (Path(outdir) / (source.stem + ".xlsx")).is_file():
-            sys.exit(f"demo_workbooks.py: LibreOffice did not convert {source}")
+    cells = [[libreoffice.string_cell(body) for body in row] for row in rows]
+    libreoffice.write_flat_ods(path, libreoffice.table(sheet, cells), automatic_styles=RED_STYLE)
 
 
 def make_libreoffice_workbooks(samples, tables, profile):
@@ -143,7 +118,7 @@ def make_libreoffice_workbooks(samples, tables, profile):
         fods(faulty, "Table", [[escape("cat"), escape("dog")],
                                [red("red") + escape(" black"), escape("mixed")]])
         profile = Path(profile).resolve() if profile else Path(work) / "profile"
-        convert_with_libreoffice([rich, faulty], work, profile)
+        libreoffice.convert([rich, faulty], "xlsx", work, profile)
         shutil.move(Path(work) / "rich-text.xlsx", samples / "rich-text.xlsx")
         shutil.move(Path(work) / "faulty-table.xlsx", tables / "faulty-table.xlsx")
 

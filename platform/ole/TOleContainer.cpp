@@ -6,6 +6,7 @@
 
 #include "system/ControlHandles.h"
 #include "automation/OleObjects.h"
+#include "system/Trace.h"
 
 namespace vcl {
 
@@ -56,6 +57,7 @@ void TOleContainer::CreateObjectFromFile(const std::string& fileName) {
       object.Call("Close", {ole::Variant(false)});
     } catch (const ole::AutomationError&) {
       // The object is dropped all the same.
+      win::TraceDroppedError("TOleContainer::CreateObjectFromFile: Close");
     }
     throw;
   }
@@ -71,6 +73,7 @@ void TOleContainer::DestroyObject() {
     object.Call("Close", {ole::Variant(false)});
   } catch (const ole::AutomationError&) {
     // An object that cannot close is released all the same.
+    win::TraceDroppedError("TOleContainer::DestroyObject: Close");
   }
   // A server that left its window behind does not keep it here.
   delete objectWindow_.data();

@@ -60,7 +60,6 @@ class TOleContainer : public QFrame {
   ole::Variant OleObject() const;
 
   // What the empty container shows.
-  const QString& Caption() const { return caption_; }
   void SetCaption(const QString& caption);
 
  protected:

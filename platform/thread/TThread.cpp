@@ -10,6 +10,8 @@
 #include <mutex>
 #include <thread>
 
+#include "system/Trace.h"
+
 namespace vcl {
 
 namespace {
@@ -83,6 +85,8 @@ TThread::TThread(bool createSuspended) : impl_(std::make_unique<Impl>()) {
       try {
         Synchronize([this] { OnTerminate(*this); });
       } catch (...) {
+        // The thread's own failure stays the one reported.
+        if (impl_->fatal) win::TraceDroppedError("TThread: OnTerminate");
         if (!impl_->fatal) impl_->fatal = std::current_exception();
       }
     }

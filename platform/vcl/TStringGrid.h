@@ -36,13 +36,10 @@ class TStringGrid : public QAbstractScrollArea {
   void SetColCount(int count);
   int RowCount() const { return rowCount_; }
   void SetRowCount(int count);
-  int FixedRows() const { return fixedRows_; }
   void SetFixedRows(int count);
-  int FixedCols() const { return fixedCols_; }
   void SetFixedCols(int count);
 
   // The width new columns take.
-  int DefaultColWidth() const { return defaultColWidth_; }
   void SetDefaultColWidth(int width);
   int DefaultRowHeight() const { return defaultRowHeight_; }
   void SetDefaultRowHeight(int height);
@@ -63,7 +60,6 @@ class TStringGrid : public QAbstractScrollArea {
   // grid so that the row shows.
   int Row() const { return row_; }
   void SetRow(int row);
-  int TopRow() const { return topRow_; }
 
   // Free for the program's use; the painter reads bits of it.
   std::int32_t Tag = 0;

@@ -7,6 +7,7 @@
 #include "package/Package.h"
 #include "package/PartName.h"
 #include "package/Relationships.h"
+#include "system/Trace.h"
 
 namespace sheet {
 
@@ -65,6 +66,7 @@ void PartRoles::Check(const Relationships& relationships, const Relationship& re
     part = relationships.PartOf(relationship);
   } catch (const ole::AutomationError&) {
     if (role) throw;
+    win::TraceDroppedError("PartRoles::Check");
     return;  // a target the application never follows
   }
   const std::string contentType = package_.Has(part) ? package_.Types().TypeOf(part) : std::string();

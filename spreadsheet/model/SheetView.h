@@ -26,7 +26,6 @@ class SheetView {
   // one of its cells (else the selection becomes the active cell alone).
   void SetSelection(std::vector<CellArea> areas, CellPos active);
   const std::vector<CellArea>& SelectedAreas() const { return state_.selection; }
-  bool TabSelected() const { return state_.tabSelected; }
   void SetTabSelected(bool selected);
 
   bool Changed() const { return state_ != loaded_; }

@@ -23,6 +23,7 @@
 #include "package/XmlDocument.h"
 #include "package/XmlNodes.h"
 #include "system/TextCodec.h"
+#include "system/Trace.h"
 #include "text/StructuredReference.h"
 #include "text/UpperCase.h"
 
@@ -465,6 +466,7 @@ ListIndex& Workbook::Lists() {
         const std::string part = relationships.PartOf(relationship);
         if (package_->Has(part)) lists_->Add(*sheet.worksheet, part, package_->Xml(part).document_element());
       } catch (const ole::AutomationError&) {
+        win::TraceDroppedError("Workbook::Lists");
       }
     }
   }
@@ -551,6 +553,7 @@ void Workbook::RefreshChartCaches() {
         std::string target = relationships.PartOf(relationship);
         if (package_->Has(target)) parts.push_back(std::move(target));
       } catch (const ole::AutomationError&) {
+        win::TraceDroppedError("Workbook::RefreshChartCaches: a part");
       }
     }
     return parts;
@@ -563,6 +566,7 @@ void Workbook::RefreshChartCaches() {
         try {
           if (RefreshChartTexts(package_->Xml(chart).document_element(), textOf)) package_->MarkChanged(chart);
         } catch (const ole::AutomationError&) {
+          win::TraceDroppedError("Workbook::RefreshChartCaches: a chart");
         }
       }
     }

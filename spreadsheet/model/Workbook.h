@@ -43,7 +43,6 @@ class Workbook {
   static std::unique_ptr<Workbook> CreateBlank();
 
   // All sheets in tab order; chart sheets and other kinds have no worksheet.
-  std::size_t SheetCount() const { return sheets_.size(); }
   Worksheet* SheetAtTab(std::size_t tab) const;
   std::size_t TabOf(const Worksheet& worksheet) const;
   // The worksheets alone, in tab order.

@@ -9,6 +9,7 @@
 #include "ClassIds.h"
 #include "automation/Dispatch.h"
 #include "automation/OleObjects.h"
+#include "system/Trace.h"
 #include "view/EmbeddedSheetObject.h"
 
 extern "C" __attribute__((visibility("default"))) ole::HRESULT OrvantaGetClassObject(
@@ -25,8 +26,10 @@ extern "C" __attribute__((visibility("default"))) ole::HRESULT OrvantaGetClassOb
   } catch (const std::bad_alloc&) {
     return ole::E_OUTOFMEMORY;
   } catch (const ole::AutomationError& error) {
+    win::TraceDroppedError("OrvantaGetClassObject");
     return error.Code();
   } catch (...) {
+    win::TraceDroppedError("OrvantaGetClassObject");
     return ole::E_FAIL;
   }
 }

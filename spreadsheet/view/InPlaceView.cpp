@@ -26,6 +26,7 @@
 #include "model/Workbook.h"
 #include "model/Worksheet.h"
 #include "package/PackageLimits.h"
+#include "system/Trace.h"
 #include "text/TabDelimited.h"
 #include "QtText.h"
 
@@ -234,6 +235,7 @@ void InPlaceView::ShowActiveCellFormat() {
     }));
   } catch (const ole::AutomationError&) {
     // A damaged cell leaves the bar as it was.
+    win::TraceDroppedError("InPlaceView::ShowActiveCellFormat");
   }
   showingFormat_ = false;
 }

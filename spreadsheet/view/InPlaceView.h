@@ -40,8 +40,6 @@ class InPlaceView final : public QWidget {
   void Detach();
 
   SheetGrid& Grid() { return *grid_; }
-  QMenu& EditMenu() { return *editMenu_; }
-  QMenu& FormatMenu() { return *formatMenu_; }
 
   // The formatting commands, over the whole cells of the selection.
   void ApplyFont(const FontProps& change);

@@ -1,4 +1,4 @@
-// A fresh folder of its own for one test, removed with everything in it.
+// A test's own folder, and whole-file reads and writes inside it.
 #pragma once
 
 #include <cstdlib>
@@ -8,26 +8,10 @@
 #include <string_view>
 #include <system_error>
 
-class TestFolder {
- public:
-  TestFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "fennick-frontend-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
-  }
-  ~TestFolder() {
-    std::error_code ignored;
-    if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
-  }
-  TestFolder(const TestFolder&) = delete;
-  TestFolder& operator=(const TestFolder&) = delete;
+#include "TempFolder.h"
 
-  bool Valid() const { return !path_.empty(); }
-  const std::string& Path() const { return path_; }
-  std::string operator/(std::string_view name) const { return path_ + '/' + std::string(name); }
-
- private:
-  std::string path_;
-};
+// The tests' one temporary folder, under the name these tests know it by.
+using TestFolder = fixtures::TempFolder;
 
 inline void WriteBytes(const std::string& path, std::string_view bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);

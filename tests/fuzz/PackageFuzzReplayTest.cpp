@@ -68,7 +68,9 @@ TEST(PackageFuzzReplayTest, SeedWorkbooksOpenSaveAndOpenAgain) {
 }
 
 TEST(PackageFuzzReplayTest, FindingsOfEarlierRunsStayMended) {
-  Replay(Inputs(Environment("FENNICK_SOURCE_DIR") + "/tests/fuzz/findings"));
+  const auto inputs = Inputs(Environment("FENNICK_SOURCE_DIR") + "/tests/fuzz/findings");
+  ASSERT_FALSE(inputs.empty()) << "no findings found: is FENNICK_SOURCE_DIR the source tree?";
+  Replay(inputs);
 }
 
 }  // namespace

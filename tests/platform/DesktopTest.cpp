@@ -29,7 +29,7 @@ TEST_F(DesktopTest, MessageBeepRingsTheBell) { EXPECT_TRUE(win::MessageBeep()); 
 // Desktop services that cannot open it (the offscreen platform has none)
 // leave the document to xdg-open.
 TEST_F(DesktopTest, OpenReachesTheDocumentThroughTheDesktopOrXdgOpen) {
-  hosttest::ScratchFolder scratch;
+  fixtures::TempFolder scratch;
   std::filesystem::create_directories(scratch / "bin");
   hosttest::WriteArgumentRecorder(scratch / "bin/xdg-open");
   ScopedEnvironment record("RECORD_FILE", scratch / "record");

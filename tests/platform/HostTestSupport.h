@@ -1,5 +1,5 @@
-// Helpers of the tests of the platform's host services: a scratch folder of
-// the test's own, environment variables set for one test, files written and
+// Helpers of the tests of the platform's host services: the tests' temporary
+// folder, environment variables set for one test, files written and
 // waited for.
 #pragma once
 
@@ -17,30 +17,9 @@
 #include <thread>
 #include <vector>
 
+#include "TempFolder.h"
+
 namespace hosttest {
-
-// A fresh folder under the system's temporary folder, removed with its
-// contents at the end of the test.
-class ScratchFolder {
- public:
-  ScratchFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "orvanta-test-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-  }
-  ~ScratchFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  ScratchFolder(const ScratchFolder&) = delete;
-  ScratchFolder& operator=(const ScratchFolder&) = delete;
-
-  const std::filesystem::path& Path() const { return path_; }
-  std::string operator/(const std::string& name) const { return (path_ / name).string(); }
-
- private:
-  std::filesystem::path path_;
-};
 
 // Sets (or, with nullopt, removes) an environment variable until the end of
 // the scope, then puts the old value back.

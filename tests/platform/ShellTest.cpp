@@ -14,7 +14,7 @@ namespace {
 
 using hosttest::AwaitLines;
 using hosttest::ScopedEnvironment;
-using hosttest::ScratchFolder;
+using fixtures::TempFolder;
 using Lines = std::vector<std::string>;
 
 // A scratch folder with an argument recorder, named both as the elevation
@@ -40,7 +40,7 @@ class ShellTest : public ::testing::Test {
     return result;
   }
 
-  ScratchFolder scratch;
+  TempFolder scratch;
   ScopedEnvironment record{"RECORD_FILE", Record()};
   ScopedEnvironment elevate{"ORVANTA_ELEVATE", scratch / "bin/elevate"};
   ScopedEnvironment path{"PATH", scratch / "bin" + ":/usr/bin:/bin"};

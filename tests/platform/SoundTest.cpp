@@ -11,7 +11,7 @@
 namespace {
 
 using hosttest::ScopedEnvironment;
-using hosttest::ScratchFolder;
+using fixtures::TempFolder;
 
 // Points ALSA's default device at a configuration of the test's own: the
 // system's configuration with the default device replaced.
@@ -26,7 +26,7 @@ class SoundTest : public ::testing::Test {
   }
   void TearDown() override { snd_config_update_free_global(); }
 
-  ScratchFolder scratch;
+  TempFolder scratch;
   // The user's own ALSA files must not choose the device.
   ScopedEnvironment home{"HOME", scratch / "home"};
   ScopedEnvironment xdg{"XDG_CONFIG_HOME", std::nullopt};

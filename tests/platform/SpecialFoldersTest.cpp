@@ -11,7 +11,7 @@
 namespace {
 
 using hosttest::ScopedEnvironment;
-using hosttest::ScratchFolder;
+using fixtures::TempFolder;
 
 struct FolderCase {
   const char* what;
@@ -26,7 +26,7 @@ void PrintTo(const FolderCase& param, std::ostream* out) { *out << param.what; }
 
 class SpecialFoldersTest : public ::testing::TestWithParam<FolderCase> {};
 
-std::optional<std::string> InScratch(const ScratchFolder& scratch,
+std::optional<std::string> InScratch(const TempFolder& scratch,
                                      const std::optional<std::string>& value) {
   if (!value || value->empty() || value->front() != '+') return value;
   return scratch / value->substr(1);
@@ -34,7 +34,7 @@ std::optional<std::string> InScratch(const ScratchFolder& scratch,
 
 TEST_P(SpecialFoldersTest, FolderComesFromTheEnvironment) {
   const FolderCase& folder = GetParam();
-  ScratchFolder scratch;
+  TempFolder scratch;
   std::filesystem::create_directories(scratch / "home/.config");
   std::filesystem::create_directories(scratch / "programs");
   std::filesystem::create_directories(scratch / "config");
@@ -70,7 +70,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<FolderCase>& param) { return param.param.what; });
 
 TEST(SpecialFolders, AMissingFolderIsCreatedOnlyWhenAskedFor) {
-  ScratchFolder scratch;
+  TempFolder scratch;
   const std::string missing = scratch / "not/yet";
   ScopedEnvironment config("XDG_CONFIG_HOME", missing);
   std::string path;
@@ -82,7 +82,7 @@ TEST(SpecialFolders, AMissingFolderIsCreatedOnlyWhenAskedFor) {
 }
 
 TEST(SpecialFolders, AFileInPlaceOfTheFolderIsNoFolder) {
-  ScratchFolder scratch;
+  TempFolder scratch;
   hosttest::WriteFile(scratch / "programs", "not a folder");
   ScopedEnvironment programs("ORVANTA_PROGRAM_FILES", scratch / "programs");
   std::string path;
@@ -96,14 +96,14 @@ TEST(SpecialFolders, AnUnknownFolderIdFails) {
 }
 
 TEST(SpecialFolders, TempPathEndsWithOneSlash) {
-  ScratchFolder scratch;
+  TempFolder scratch;
   {
-    ScopedEnvironment temp("TMPDIR", scratch.Path().string());
-    EXPECT_EQ(win::GetTempPath(), scratch.Path().string() + "/");
+    ScopedEnvironment temp("TMPDIR", scratch.Path());
+    EXPECT_EQ(win::GetTempPath(), scratch.Path() + "/");
   }
   {
-    ScopedEnvironment temp("TMPDIR", scratch.Path().string() + "/");
-    EXPECT_EQ(win::GetTempPath(), scratch.Path().string() + "/");
+    ScopedEnvironment temp("TMPDIR", scratch.Path() + "/");
+    EXPECT_EQ(win::GetTempPath(), scratch.Path() + "/");
   }
   {
     ScopedEnvironment temp("TMPDIR", std::nullopt);

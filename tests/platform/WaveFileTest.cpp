@@ -26,7 +26,7 @@ class WaveFileTest : public ::testing::TestWithParam<WaveCase> {};
 
 TEST_P(WaveFileTest, ReadsTheHeaderOrRefusesTheFile) {
   const WaveCase& wave = GetParam();
-  hosttest::ScratchFolder scratch;
+  fixtures::TempFolder scratch;
   hosttest::WriteFile(scratch / "sound.wav", wave.bytes);
   const win::WaveFile file(scratch / "sound.wav");
   EXPECT_EQ(file.IsValid(), wave.valid);
@@ -85,12 +85,12 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<WaveCase>& param) { return param.param.what; });
 
 TEST(WaveFile, AMissingFileIsNotValid) {
-  hosttest::ScratchFolder scratch;
+  fixtures::TempFolder scratch;
   EXPECT_FALSE(win::WaveFile(scratch / "none.wav").IsValid());
 }
 
 TEST(WaveFile, ReadsTheSamplesInWholeFrames) {
-  hosttest::ScratchFolder scratch;
+  fixtures::TempFolder scratch;
   const std::string samples = Samples(9) + "ab";  // a part frame at the end
   hosttest::WriteFile(scratch / "sound.wav",
                       Riff(Chunk("LIST", "x") + kFormat + Chunk("data", samples) +
@@ -112,7 +112,7 @@ TEST(WaveFile, ReadsTheSamplesInWholeFrames) {
 }
 
 TEST(WaveFile, AnInvalidFileReadsNothing) {
-  hosttest::ScratchFolder scratch;
+  fixtures::TempFolder scratch;
   hosttest::WriteFile(scratch / "sound.wav", Riff(kData + kFormat));
   win::WaveFile file(scratch / "sound.wav");
   std::vector<std::byte> buffer(64);

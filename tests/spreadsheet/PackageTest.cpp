@@ -52,6 +52,28 @@ TEST(PartNameTest, NamesRelationshipsPartsAndRelativeTargets) {
   EXPECT_EQ(TargetFor("xl/worksheets/sheet1.xml", "xl/styles.xml"), "/xl/styles.xml");
 }
 
+// What a relationship is written with leads back to the part it names.
+TEST(PartNameTest, WrittenTargetsResolveToTheirPart) {
+  struct Case {
+    const char* source;
+    const char* part;
+    const char* target;
+  };
+  const Case cases[] = {
+      {"xl/workbook.xml", "xl/worksheets/sheet1.xml", "worksheets/sheet1.xml"},
+      {"xl/worksheets/sheet1.xml", "xl/drawings/drawing1.xml", "/xl/drawings/drawing1.xml"},
+      {"", "xl/workbook.xml", "xl/workbook.xml"},
+      {"xl/workbook.xml", "docProps/app.xml", "/docProps/app.xml"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(TargetFor(c.source, c.part), c.target) << c.part;
+    EXPECT_EQ(ResolveTarget(c.source, TargetFor(c.source, c.part)), c.part) << c.part;
+  }
+  EXPECT_EQ(FolderOf("xl/worksheets/sheet1.xml"), "xl/worksheets/");
+  EXPECT_EQ(FolderOf("[Content_Types].xml"), "");
+  EXPECT_EQ(FoldCase("XL/Workbook.XML"), "xl/workbook.xml");
+}
+
 TEST(FileFormatTest, TellsFormatsByContentNotName) {
   EXPECT_EQ(DetectFileFormat(std::string("PK\x03\x04rest", 8)), FileFormat::ZipPackage);
   // A workbook stream in the mini stream, and one in sectors of its own.
