@@ -31,6 +31,7 @@
 #include "translator.h"
 #include "ui_ViReplacer.h"
 #include "vcl/SysUtils.h"
+#include "vcl/TAnchorLayout.h"
 #include "vcl/TIniFile.h"
 #include "thread/TThread.h"
 #include "vcl/TStringGrid.h"
@@ -59,15 +60,7 @@ constexpr int kSummaryColumns = 5;
 constexpr int kRowHeight = 18;
 constexpr int kFileColumnWidth = 75;
 constexpr std::array<int, kSummaryColumns> kSummaryWidths = {110, 150, 80, 80, 80};
-constexpr int kSummaryHeight = 100;
 constexpr int kEdgeWidth = 2;  // a 3-D edge
-constexpr int kSideGap = 9;    // between a right-anchored button and its group's edge
-
-// Heights of the controls aligned to the window's top and bottom.
-constexpr int kTableGroupHeight = 75;
-constexpr int kParametersGroupHeight = 70;
-constexpr int kStatusLineHeight = 25;
-constexpr int kButtonPanelHeight = 32;
 
 // States, results, grids and messages of the window.
 constexpr TDefaultText kWindowTexts[] = {
@@ -209,6 +202,7 @@ void SetEndSoundPlayer(TEndSoundPlayer Player) {
 TViewReplacer::TViewReplacer(QWidget* Owner)
     : QDialog(Owner), dlgOpen(this), ui(std::make_unique<Ui::TViewReplacer>()) {
   ui->setupUi(this);
+  vcl::TAnchorLayout::Install(this);
   gbTranslationTable = ui->gbTranslationTable;
   edTranslationTable = ui->edTranslationTable;
   btnLoad = ui->btnLoad;
@@ -602,32 +596,14 @@ bool TViewReplacer::FormKeyDown(int Key) {
 
 void TViewReplacer::resizeEvent(QResizeEvent* event) {
   QDialog::resizeEvent(event);
-  LayOutAlignedControls();
+  // The form's layout places the controls; the path column takes the room
+  // they leave, so they must be in place first.
+  layout()->activate();
   FormResize();
 }
 
-// The controls aligned to the top, the bottom or the rest of the window,
-// and the grids inside the statistics group.
-void TViewReplacer::LayOutAlignedControls() {
-  const int w = width();
-  const int h = height();
-  gbTranslationTable->setGeometry(0, 0, w, kTableGroupHeight);
-  gbParameters->setGeometry(0, kTableGroupHeight, w, kParametersGroupHeight);
-  pnlBtn->setGeometry(0, h - kButtonPanelHeight, w, kButtonPanelHeight);
-  ui->bvlBot->setGeometry(0, 0, w, 2);
-  pnlFilesComment->setGeometry(0, h - kButtonPanelHeight - kStatusLineHeight, w, kStatusLineHeight);
-  const int statisticsTop = kTableGroupHeight + kParametersGroupHeight;
-  const int statisticsHeight = std::max(pnlFilesComment->y() - statisticsTop, 0);
-  gbStatistics->setGeometry(0, statisticsTop, w, statisticsHeight);
-  // Inside the frame and below the caption, as the group's client area.
-  const int captionHeight = gbStatistics->fontMetrics().height() + 2;
-  const QRect inner(kEdgeWidth, captionHeight, std::max(w - 2 * kEdgeWidth, 0),
-                    std::max(statisticsHeight - captionHeight - kEdgeWidth, 0));
-  const int statusHeight = std::min(kSummaryHeight, inner.height());
-  sgStatus->setGeometry(inner.left(), inner.bottom() + 1 - statusHeight, inner.width(), statusHeight);
-  sgInfo->setGeometry(inner.left(), inner.top(), inner.width(), inner.height() - statusHeight);
-}
-
+// The path column takes the width the other columns leave: a matter of
+// the grid's contents, not of the controls' anchors.
 void TViewReplacer::FormResize() {
   int others = 0;
   for (int c = 1; c < sgInfo->ColCount(); ++c) others += sgInfo->ColWidth(c);
@@ -639,9 +615,6 @@ void TViewReplacer::FormResize() {
                              sgInfo->ColCount(),
                              sgInfo->ColWidth(0)};
   sgInfo->SetColWidth(0, PathColumnWidth(room));
-  btnLoad->move(gbParameters->width() - btnLoad->width() - kSideGap, btnLoad->y());
-  btnOptions->move(gbParameters->width() - btnOptions->width() - kSideGap, btnOptions->y());
-  edTranslationTable->resize(btnLoad->x() - 2 * edTranslationTable->x() + 2, edTranslationTable->height());
 }
 
 // ---- other controls -------------------------------------------------------

@@ -138,7 +138,6 @@ class TViewReplacer : public QDialog {
   void SetWindowFont();
   void SetUpGrids();
   void SetUpPictures();
-  void LayOutAlignedControls();
   void SetSearchControls(std::int32_t Word);
   void SetStatusLine(const std::string& Text);
   void PlayEndSound();

@@ -590,6 +590,35 @@ TEST_F(MainWindowTest, ResizeStretchesThePathColumnAndMovesTheRightButtons) {
   EXPECT_EQ(window_.sgInfo->ColWidth(0), before);
 }
 
+// At another size the aligned controls share the window and the anchored
+// ones keep their distances to its edges; the rest stay where they are.
+TEST_F(MainWindowTest, AtAnotherSizeEveryControlFollowsItsAlignAndAnchors) {
+  Open();
+  window_.resize(760, 520);
+  QApplication::processEvents();
+  const int grown = 760 - 582;
+  const int statisticsHeight = 520 - 145 - 25 - 32;
+  const std::vector<Place> places = {
+      {"gbTranslationTable", 0, 0, 760, 75},          {"edTranslationTable", 10, 16, 467 + grown, 21},
+      {"btnLoad", 485 + grown, 15, 88, 24},           {"btnNew", 10, 44, 88, 24},
+      {"gbParameters", 0, 75, 760, 70},               {"btnOptions", 439 + grown, 13, 134, 25},
+      {"chkJustFind", 265, 44, 264, 17},              {"gbStatistics", 0, 145, 760, statisticsHeight},
+      {"sgStatus", 2, statisticsHeight - 2 - 100, 756, 100}, {"pnlFilesComment", 0, 463, 760, 25},
+      {"pnlBtn", 0, 488, 760, 32},                    {"bvlBot", 0, 0, 760, 2},
+      {"btnStart", 8, 5, 100, 26},                    {"btnHelp", 232, 5, 100, 26},
+  };
+  for (const Place& place : places) {
+    auto* control = window_.findChild<QWidget*>(place.Name);
+    ASSERT_NE(control, nullptr) << place.Name;
+    EXPECT_EQ(control->geometry(), QRect(place.X, place.Y, place.W, place.H)) << place.Name;
+  }
+  const QRect info = window_.findChild<QWidget*>("sgInfo")->geometry();
+  EXPECT_EQ(info.left(), 2);
+  EXPECT_EQ(info.width(), 756);
+  EXPECT_EQ(info.bottom() + 1, statisticsHeight - 2 - 100);
+  EXPECT_TRUE(SaveScreenshot(window_, "main-window-resized"));
+}
+
 TEST(MainWindowRules, SearchWordKeepsTheBitsItDoesNotOwn) {
   TSearchControls controls;
   controls.SearchIn = siFormulas;
