@@ -20,6 +20,7 @@
 #pragma GCC diagnostic ignored "-Wshadow"
 #include "ui_TfrmOptions.h"
 #pragma GCC diagnostic pop
+#include "vcl/TAnchorLayout.h"
 
 TfrmOptions* frmOptions = nullptr;
 
@@ -91,6 +92,7 @@ QColor SystemColour(QPalette::ColorRole role) {
 TfrmOptions::TfrmOptions(QWidget* Owner, bool WholeCellChecked)
     : QDialog(Owner), ui(std::make_unique<Ui::TfrmOptions>()), dlgOpen(this) {
   ui->setupUi(this);
+  vcl::TAnchorLayout::Install(this);
   SetUpDesign();
   ConnectHandlers();
   FormCreate(WholeCellChecked);
