@@ -22,6 +22,7 @@
 #include "system/TextCodec.h"
 #include "translator.h"
 #include "ui_documentForm.h"
+#include "vcl/TAnchorLayout.h"
 
 TDocForm* DocForm = nullptr;
 
@@ -108,6 +109,7 @@ TDocForm::TDocForm(QWidget* Owner)
             return WindowProcedure(Message, wParam, lParam);
           })) {
   ui->setupUi(this);
+  vcl::TAnchorLayout::Install(this);
   pnlMain = ui->pnlMain;
   ExcelContainer = ui->ExcelContainer;
   MainMenu = ui->MainMenu;
