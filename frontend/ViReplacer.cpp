@@ -203,39 +203,17 @@ TViewReplacer::TViewReplacer(QWidget* Owner)
     : QDialog(Owner), dlgOpen(this), ui(std::make_unique<Ui::TViewReplacer>()) {
   ui->setupUi(this);
   vcl::TAnchorLayout::Install(this);
-  gbTranslationTable = ui->gbTranslationTable;
-  edTranslationTable = ui->edTranslationTable;
-  btnLoad = ui->btnLoad;
-  btnNew = ui->btnNew;
-  btnEdit = ui->btnEdit;
-  gbParameters = ui->gbParameters;
-  Label1 = ui->Label1;
-  cmbSearchIn = ui->cmbSearchIn;
-  chkCaseSensitive = ui->chkCaseSensitive;
-  chkWholeWord = ui->chkWholeWord;
-  chkWholeCell = ui->chkWholeCell;
-  chkJustFind = ui->chkJustFind;
-  btnOptions = ui->btnOptions;
-  gbStatistics = ui->gbStatistics;
-  sgInfo = ui->sgInfo;
-  sgStatus = ui->sgStatus;
-  pnlFilesComment = ui->pnlFilesComment;
-  pnlBtn = ui->pnlBtn;
-  btnStart = ui->btnStart;
-  btnCancel = ui->btnCancel;
-  btnHelp = ui->btnHelp;
-  lblWordInfo = ui->lblWordInfo;
 
   // The desktop's own close button, title bar help and size grip aside, the
   // window looks like its form: a fixed frame is not asked for.
   setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                  Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
   SetWindowFont();
-  for (QGroupBox* group : {gbTranslationTable, gbParameters, gbStatistics}) BoldCaption(group);
-  QFont bold = pnlFilesComment->font();
+  for (QGroupBox* group : {ui->gbTranslationTable, ui->gbParameters, ui->gbStatistics}) BoldCaption(group);
+  QFont bold = ui->pnlFilesComment->font();
   bold.setBold(true);
-  pnlFilesComment->setFont(bold);
-  pnlFilesComment->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  ui->pnlFilesComment->setFont(bold);
+  ui->pnlFilesComment->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
 
   // A Linux file dialog matches patterns to the letter, so ".xlsx" tables
   // are named beside ".xls" ones.
@@ -244,16 +222,16 @@ TViewReplacer::TViewReplacer(QWidget* Owner)
   SetUpGrids();
   SetUpPictures();
 
-  connect(btnStart, &QPushButton::clicked, this, [this] { btnStartClick(); });
-  connect(btnCancel, &QPushButton::clicked, this, [this] { close(); });
-  connect(btnHelp, &QPushButton::clicked, this, [this] { btnHelpClick(); });
-  connect(btnLoad, &QPushButton::clicked, this, [this] { btnLoadClick(); });
-  connect(btnOptions, &QPushButton::clicked, this, [this] { btnOptionsClick(); });
-  connect(btnNew, &QPushButton::clicked, this, [this] { btnNewClick(); });
-  connect(btnEdit, &QPushButton::clicked, this, [this] { btnEditClick(); });
+  connect(ui->btnStart, &QPushButton::clicked, this, [this] { btnStartClick(); });
+  connect(ui->btnCancel, &QPushButton::clicked, this, [this] { close(); });
+  connect(ui->btnHelp, &QPushButton::clicked, this, [this] { btnHelpClick(); });
+  connect(ui->btnLoad, &QPushButton::clicked, this, [this] { btnLoadClick(); });
+  connect(ui->btnOptions, &QPushButton::clicked, this, [this] { btnOptionsClick(); });
+  connect(ui->btnNew, &QPushButton::clicked, this, [this] { btnNewClick(); });
+  connect(ui->btnEdit, &QPushButton::clicked, this, [this] { btnEditClick(); });
   // Programmatic changes run these too, as the settings' load relies on.
-  connect(chkWholeCell, &QCheckBox::toggled, this, [this] { chkWholeCellClick(); });
-  connect(edTranslationTable, &QLineEdit::textChanged, this, [this] { UpdateButtons(); });
+  connect(ui->chkWholeCell, &QCheckBox::toggled, this, [this] { chkWholeCellClick(); });
+  connect(ui->edTranslationTable, &QLineEdit::textChanged, this, [this] { UpdateButtons(); });
 
   FMessages = std::make_unique<win::MessageWindow>(
       [this](win::UINT message, win::WPARAM wParam, win::LPARAM lParam) {
@@ -261,7 +239,7 @@ TViewReplacer::TViewReplacer(QWidget* Owner)
       });
   // Key preview: the window sees each key before the focused control.
   qApp->installEventFilter(this);
-  btnLoad->setFocus();
+  ui->btnLoad->setFocus();
   FLastWindowState = windowState();
 }
 
@@ -276,42 +254,42 @@ win::HWND TViewReplacer::Handle() const { return FMessages->Handle(); }
 void TViewReplacer::SetWindowFont() { setFont(WindowFont()); }
 
 void TViewReplacer::SetUpGrids() {
-  sgInfo->SetDefaultColWidth(kFileColumnWidth);
-  sgInfo->SetColCount(kFileColumns);
-  sgInfo->SetRowCount(2);
-  sgInfo->SetFixedRows(1);
-  sgInfo->SetFixedCols(0);
-  sgInfo->SetDefaultRowHeight(kRowHeight);
-  sgInfo->OnDrawCell = [](vcl::TStringGrid& grid, int col, int row, const QRect& rect,
+  ui->sgInfo->SetDefaultColWidth(kFileColumnWidth);
+  ui->sgInfo->SetColCount(kFileColumns);
+  ui->sgInfo->SetRowCount(2);
+  ui->sgInfo->SetFixedRows(1);
+  ui->sgInfo->SetFixedCols(0);
+  ui->sgInfo->SetDefaultRowHeight(kRowHeight);
+  ui->sgInfo->OnDrawCell = [](vcl::TStringGrid& grid, int col, int row, const QRect& rect,
                           vcl::TGridDrawState state) {
     DrawStatusGridCell(grid, col, row, rect, state, kFileGridAlignment);
   };
 
-  sgStatus->SetColCount(kSummaryColumns);
-  sgStatus->SetRowCount(kSummaryRows);
-  sgStatus->SetFixedRows(1);
-  sgStatus->SetFixedCols(1);
-  sgStatus->SetDefaultRowHeight(kRowHeight);
-  for (int c = 0; c < kSummaryColumns; ++c) sgStatus->SetColWidth(c, kSummaryWidths[static_cast<std::size_t>(c)]);
+  ui->sgStatus->SetColCount(kSummaryColumns);
+  ui->sgStatus->SetRowCount(kSummaryRows);
+  ui->sgStatus->SetFixedRows(1);
+  ui->sgStatus->SetFixedCols(1);
+  ui->sgStatus->SetDefaultRowHeight(kRowHeight);
+  for (int c = 0; c < kSummaryColumns; ++c) ui->sgStatus->SetColWidth(c, kSummaryWidths[static_cast<std::size_t>(c)]);
   // Not a tab stop, but a click gives it the focus, and its header shows it.
-  sgStatus->setFocusPolicy(Qt::ClickFocus);
-  sgStatus->OnDrawCell = [](vcl::TStringGrid& grid, int col, int row, const QRect& rect,
+  ui->sgStatus->setFocusPolicy(Qt::ClickFocus);
+  ui->sgStatus->OnDrawCell = [](vcl::TStringGrid& grid, int col, int row, const QRect& rect,
                             vcl::TGridDrawState state) {
     DrawStatusGridCell(grid, col, row, rect, state, kStatusGridAlignment);
   };
-  sgStatus->OnEnter = [](vcl::TStringGrid& grid) { grid.viewport()->update(); };
-  sgStatus->OnExit = [](vcl::TStringGrid& grid) { grid.viewport()->update(); };
+  ui->sgStatus->OnEnter = [](vcl::TStringGrid& grid) { grid.viewport()->update(); };
+  ui->sgStatus->OnExit = [](vcl::TStringGrid& grid) { grid.viewport()->update(); };
 }
 
 void TViewReplacer::SetUpPictures() {
-  btnLoad->setIcon(ButtonIcon(biBrowse));
-  btnOptions->setIcon(ButtonIcon(biOptions));
-  btnStart->setIcon(ButtonIcon(biStart));
-  btnCancel->setIcon(ButtonIcon(biCancel));
-  btnHelp->setIcon(ButtonIcon(biHelp));
+  ui->btnLoad->setIcon(ButtonIcon(biBrowse));
+  ui->btnOptions->setIcon(ButtonIcon(biOptions));
+  ui->btnStart->setIcon(ButtonIcon(biStart));
+  ui->btnCancel->setIcon(ButtonIcon(biCancel));
+  ui->btnHelp->setIcon(ButtonIcon(biHelp));
   // Start shows a picture of its own while it is held down.
-  connect(btnStart, &QPushButton::pressed, this, [this] { btnStart->setIcon(ButtonIcon(biStartPressed)); });
-  connect(btnStart, &QPushButton::released, this, [this] { btnStart->setIcon(ButtonIcon(biStart)); });
+  connect(ui->btnStart, &QPushButton::pressed, this, [this] { ui->btnStart->setIcon(ButtonIcon(biStartPressed)); });
+  connect(ui->btnStart, &QPushButton::released, this, [this] { ui->btnStart->setIcon(ButtonIcon(biStart)); });
 }
 
 // ---- texts ----------------------------------------------------------------
@@ -323,44 +301,44 @@ void TViewReplacer::SetDefaultTexts(std::int32_t Base) {
 }
 
 void TViewReplacer::TranslateCaptions(std::int32_t Base) {
-  for (int row = 1; row <= 4; ++row) sgStatus->SetCell(0, row, ToBytes(Text(226 + row)));
-  for (int col = 1; col <= 4; ++col) sgStatus->SetCell(col, 0, ToBytes(Text(230 + col)));
+  for (int row = 1; row <= 4; ++row) ui->sgStatus->SetCell(0, row, ToBytes(Text(226 + row)));
+  for (int col = 1; col <= 4; ++col) ui->sgStatus->SetCell(col, 0, ToBytes(Text(230 + col)));
   const std::array<std::int32_t, kFileColumns> headers = {208, 232, 233, 234, 235, 236};
   for (int col = 0; col < kFileColumns; ++col) {
-    sgInfo->SetCell(col, 0, ToBytes(Text(headers[static_cast<std::size_t>(col)])));
+    ui->sgInfo->SetCell(col, 0, ToBytes(Text(headers[static_cast<std::size_t>(col)])));
   }
-  for (int col = 2; col <= 4; ++col) sgStatus->SetCell(col, 4, kNoSizes);
+  for (int col = 2; col <= 4; ++col) ui->sgStatus->SetCell(col, 4, kNoSizes);
 
   std::int32_t id = Base + kFirstCaptionOffset;
-  btnStart->setText(Text(id++));
-  btnCancel->setText(Text(id++));
-  btnHelp->setText(Text(id++));
-  pnlFilesComment->setText(Text(id++));
-  gbParameters->setTitle(Text(id++));
-  Label1->setText(Text(id++));
-  chkCaseSensitive->setText(Text(id++));
-  chkWholeWord->setText(Text(id++));
-  chkWholeCell->setText(Text(id++));
-  btnOptions->setText(Text(id++));
-  chkJustFind->setText(Text(id++));
-  gbStatistics->setTitle(Text(id++));
-  gbTranslationTable->setTitle(Text(id++));
-  btnLoad->setText(Text(id++));
-  btnNew->setText(Text(id++));
-  btnEdit->setText(Text(id++));
-  for (int item = 0; item < 3; ++item) cmbSearchIn->setItemText(item, Text(id++));
+  ui->btnStart->setText(Text(id++));
+  ui->btnCancel->setText(Text(id++));
+  ui->btnHelp->setText(Text(id++));
+  ui->pnlFilesComment->setText(Text(id++));
+  ui->gbParameters->setTitle(Text(id++));
+  ui->Label1->setText(Text(id++));
+  ui->chkCaseSensitive->setText(Text(id++));
+  ui->chkWholeWord->setText(Text(id++));
+  ui->chkWholeCell->setText(Text(id++));
+  ui->btnOptions->setText(Text(id++));
+  ui->chkJustFind->setText(Text(id++));
+  ui->gbStatistics->setTitle(Text(id++));
+  ui->gbTranslationTable->setTitle(Text(id++));
+  ui->btnLoad->setText(Text(id++));
+  ui->btnNew->setText(Text(id++));
+  ui->btnEdit->setText(Text(id++));
+  for (int item = 0; item < 3; ++item) ui->cmbSearchIn->setItemText(item, Text(id++));
 }
 
 // ---- set-up and settings --------------------------------------------------
 
 void TViewReplacer::InitView() {
   TranslateCaptions(300);
-  sgStatus->SetColWidth(0, kSummaryWidths[0]);
-  sgStatus->SetColWidth(1, kSummaryWidths[1]);
+  ui->sgStatus->SetColWidth(0, kSummaryWidths[0]);
+  ui->sgStatus->SetColWidth(1, kSummaryWidths[1]);
   FFilesTotal = FFilesUnchanged = FFilesSuccessful = FFilesFailed = 0;
   FTotalSizeBefore = FTotalSizeAfter = FSuccessSizeBefore = FSuccessSizeAfter = 0;
-  sgStatus->SetColCount(kSummaryColumns);
-  sgInfo->SetColCount(kFileColumns);
+  ui->sgStatus->SetColCount(kSummaryColumns);
+  ui->sgInfo->SetColCount(kFileColumns);
   UpdateButtons();
 }
 
@@ -368,7 +346,7 @@ void TViewReplacer::LoadSettings() {
   const vcl::TIniFile ini(LocateSettingsFile());
   SetNameMask(ini.ReadString(kSection, "MaskForName", kDefaultNameMask));
   const std::string table = ini.ReadString(kSection, "TableFile", "");
-  edTranslationTable->setText(FromBytes(table));
+  ui->edTranslationTable->setText(FromBytes(table));
   dlgOpen.InitialDir = FromBytes(FolderOf(table));
   SetFormatFlags(ReadIniInt(ini, "ADVANCED_OPTIONS"));
   SoundFile = ini.ReadString(kSection, "SoundFile", "");
@@ -379,11 +357,11 @@ void TViewReplacer::LoadSettings() {
 
 void TViewReplacer::SetSearchControls(std::int32_t Word) {
   const TSearchControls controls = SearchControlsFromWord(Word);
-  cmbSearchIn->setCurrentIndex(controls.SearchIn);
-  chkCaseSensitive->setChecked(controls.CaseSensitive);
-  chkWholeWord->setChecked(controls.WholeWord);
-  chkJustFind->setChecked(controls.JustFind);
-  chkWholeCell->setChecked(controls.WholeCell);
+  ui->cmbSearchIn->setCurrentIndex(controls.SearchIn);
+  ui->chkCaseSensitive->setChecked(controls.CaseSensitive);
+  ui->chkWholeWord->setChecked(controls.WholeWord);
+  ui->chkJustFind->setChecked(controls.JustFind);
+  ui->chkWholeCell->setChecked(controls.WholeCell);
 }
 
 void TViewReplacer::SaveSettings() {
@@ -392,7 +370,7 @@ void TViewReplacer::SaveSettings() {
     vcl::TIniFile ini(LocateSettingsFile());
     ini.WriteInteger(kSection, "ADVANCED_OPTIONS", FormatFlags());
     ini.WriteString(kSection, "MaskForName", NameMask());
-    ini.WriteString(kSection, "TableFile", ToBytes(edTranslationTable->text()));
+    ini.WriteString(kSection, "TableFile", ToBytes(ui->edTranslationTable->text()));
     ini.WriteInteger(kSection, "SearchControlWord", SearchControlWord);
     ini.WriteString(kSection, "SoundFile", SoundFile);
     ini.WriteBool(kSection, "NeedToPlaySound", NeedToPlaySound);
@@ -403,20 +381,26 @@ void TViewReplacer::SaveSettings() {
 
 // ---- run control ----------------------------------------------------------
 
+QString TViewReplacer::TableFileName() const { return ui->edTranslationTable->text(); }
+
+void TViewReplacer::SetTableFileName(const QString& Path) { ui->edTranslationTable->setText(Path); }
+
+void TViewReplacer::FocusTableBrowse() { ui->btnLoad->setFocus(); }
+
 void TViewReplacer::CollectSearchFlags() {
   TSearchControls controls;
-  controls.SearchIn = cmbSearchIn->currentIndex();
-  controls.CaseSensitive = chkCaseSensitive->isChecked();
-  controls.WholeWord = chkWholeWord->isChecked();
-  controls.WholeCell = chkWholeCell->isChecked();
-  controls.JustFind = chkJustFind->isChecked();
+  controls.SearchIn = ui->cmbSearchIn->currentIndex();
+  controls.CaseSensitive = ui->chkCaseSensitive->isChecked();
+  controls.WholeWord = ui->chkWholeWord->isChecked();
+  controls.WholeCell = ui->chkWholeCell->isChecked();
+  controls.JustFind = ui->chkJustFind->isChecked();
   SearchControlWord = CollectSearchWord(SearchControlWord, controls);
 }
 
 void TViewReplacer::UpdateButtons() {
-  const bool enabled = StartAndEditEnabled(ToBytes(edTranslationTable->text()), FReplacer != nullptr);
-  btnStart->setEnabled(enabled);
-  btnEdit->setEnabled(enabled);
+  const bool enabled = StartAndEditEnabled(ToBytes(ui->edTranslationTable->text()), FReplacer != nullptr);
+  ui->btnStart->setEnabled(enabled);
+  ui->btnEdit->setEnabled(enabled);
 }
 
 void TViewReplacer::StopWorker() {
@@ -427,16 +411,16 @@ void TViewReplacer::StopWorker() {
 }
 
 void TViewReplacer::btnStartClick() {
-  if (!PathExists(ToBytes(edTranslationTable->text()))) {
+  if (!PathExists(ToBytes(ui->edTranslationTable->text()))) {
     QMessageBox::critical(this, kViewReplacerTitle, Text(220));
-    btnLoad->setFocus();
+    ui->btnLoad->setFocus();
     return;
   }
   StopWorker();
-  sgInfo->setFocus();
-  btnNew->setEnabled(false);
-  btnEdit->setEnabled(false);
-  btnStart->setEnabled(false);
+  ui->sgInfo->setFocus();
+  ui->btnNew->setEnabled(false);
+  ui->btnEdit->setEnabled(false);
+  ui->btnStart->setEnabled(false);
   CollectSearchFlags();
 
   FReplacer = std::make_unique<TReplacer>(true);
@@ -455,13 +439,13 @@ void TViewReplacer::btnStartClick() {
   worker.OnProgress = [this](TReplacer& sender, std::int32_t percent) { ReplacerProgress(sender, percent); };
   const auto word = static_cast<std::uint32_t>(SearchControlWord);
   worker.FBackup = (word & (sfSaveByMask | sfNoBackup)) == 0;
-  worker.FTableFile = ToBytes(edTranslationTable->text());
+  worker.FTableFile = ToBytes(ui->edTranslationTable->text());
   worker.FSearchFlags = word;
   SetStatusLine(Translator().GetText(222));
   worker.Resume();
 }
 
-void TViewReplacer::SetStatusLine(const std::string& Text) { pnlFilesComment->setText(FromBytes(Text)); }
+void TViewReplacer::SetStatusLine(const std::string& Text) { ui->pnlFilesComment->setText(FromBytes(Text)); }
 
 void TViewReplacer::ReplacerTerminate() {
   TReplacer& worker = *FReplacer;
@@ -469,9 +453,9 @@ void TViewReplacer::ReplacerTerminate() {
   if (state == rsTableCheckError) {
     worker.FState = rsCompleted;
     SetStatusLine(Translator().GetText(EndOfRunTextId(state)));
-    btnNew->setEnabled(true);
-    btnEdit->setEnabled(true);
-    btnStart->setEnabled(true);
+    ui->btnNew->setEnabled(true);
+    ui->btnEdit->setEnabled(true);
+    ui->btnStart->setEnabled(true);
     win::SendMessage(FHostNotifyWnd, WM_PLUGIN_NOTIFY, pnTableCheckFailed, 0);
     const TTableCell cell{worker.FErrorRow, worker.FErrorCol};
     EditorOpener()(emShowError, &cell, worker.FErrorCode);
@@ -479,9 +463,9 @@ void TViewReplacer::ReplacerTerminate() {
     SetStatusLine(Translator().GetText(EndOfRunTextId(state)));
   }
   if (worker.FState != rsCompleted) {
-    QPalette palette = pnlFilesComment->palette();
+    QPalette palette = ui->pnlFilesComment->palette();
     palette.setColor(QPalette::WindowText, Qt::red);
-    pnlFilesComment->setPalette(palette);
+    ui->pnlFilesComment->setPalette(palette);
   }
   PlayEndSound();
 }
@@ -532,10 +516,10 @@ void TViewReplacer::showEvent(QShowEvent* event) {
 }
 
 void TViewReplacer::FormShow() {
-  sgInfo->Tag = gtHighlightCurrentRow;
-  sgStatus->Tag = gtFocusedHeaderColour;
-  lblWordInfo->setText(FromBytes(ExcelVersionLabel(GetExcelVersion())));
-  lblWordInfo->adjustSize();
+  ui->sgInfo->Tag = gtHighlightCurrentRow;
+  ui->sgStatus->Tag = gtFocusedHeaderColour;
+  ui->lblWordInfo->setText(FromBytes(ExcelVersionLabel(GetExcelVersion())));
+  ui->lblWordInfo->adjustSize();
 }
 
 win::LRESULT TViewReplacer::WindowProcedure(win::UINT Message, win::WPARAM wParam, win::LPARAM lParam) {
@@ -588,7 +572,7 @@ bool TViewReplacer::FormKeyDown(int Key) {
     return true;
   }
   if (Key == Qt::Key_F1) {
-    btnHelp->click();
+    ui->btnHelp->click();
     return true;
   }
   return false;
@@ -606,15 +590,15 @@ void TViewReplacer::resizeEvent(QResizeEvent* event) {
 // the grid's contents, not of the controls' anchors.
 void TViewReplacer::FormResize() {
   int others = 0;
-  for (int c = 1; c < sgInfo->ColCount(); ++c) others += sgInfo->ColWidth(c);
-  const TPathColumnRoom room{gbStatistics->width(),
+  for (int c = 1; c < ui->sgInfo->ColCount(); ++c) others += ui->sgInfo->ColWidth(c);
+  const TPathColumnRoom room{ui->gbStatistics->width(),
                              style()->pixelMetric(QStyle::PM_ScrollBarExtent),
                              kEdgeWidth,
                              others,
-                             sgInfo->GridLineWidth(),
-                             sgInfo->ColCount(),
-                             sgInfo->ColWidth(0)};
-  sgInfo->SetColWidth(0, PathColumnWidth(room));
+                             ui->sgInfo->GridLineWidth(),
+                             ui->sgInfo->ColCount(),
+                             ui->sgInfo->ColWidth(0)};
+  ui->sgInfo->SetColWidth(0, PathColumnWidth(room));
 }
 
 // ---- other controls -------------------------------------------------------
@@ -623,13 +607,13 @@ void TViewReplacer::btnHelpClick() { win::ShellExecute("open", ProgramFolder() +
 
 void TViewReplacer::btnLoadClick() {
   if (!dlgOpen.Execute()) return;
-  edTranslationTable->setText(dlgOpen.FileName);
+  ui->edTranslationTable->setText(dlgOpen.FileName);
   UpdateButtons();
 }
 
 void TViewReplacer::btnOptionsClick() {
   // The dialog lives while it is shown, and goes on every way out.
-  const auto dialog = std::make_unique<TfrmOptions>(this, chkWholeCell->isChecked());
+  const auto dialog = std::make_unique<TfrmOptions>(this, ui->chkWholeCell->isChecked());
   frmOptions = dialog.get();
   const struct TForget {
     ~TForget() { frmOptions = nullptr; }
@@ -638,7 +622,7 @@ void TViewReplacer::btnOptionsClick() {
 }
 
 void TViewReplacer::chkWholeCellClick() {
-  if (!chkWholeCell->isChecked() && (FormatFlags() & static_cast<std::int32_t>(ffHighlight)) != 0) {
+  if (!ui->chkWholeCell->isChecked() && (FormatFlags() & static_cast<std::int32_t>(ffHighlight)) != 0) {
     SetFormatFlags(FormatFlags() & ~static_cast<std::int32_t>(ffHighlight));
   }
 }
@@ -649,7 +633,7 @@ void TViewReplacer::btnEditClick() { EditorOpener()(emEdit, nullptr, 0); }
 
 // ---- files, results and statistics ----------------------------------------
 
-int TViewReplacer::LastRow() const { return sgInfo->RowCount() - 1; }
+int TViewReplacer::LastRow() const { return ui->sgInfo->RowCount() - 1; }
 
 void TViewReplacer::ReplacerNeedNextFile(TReplacer& /*Sender*/) {
   win::PostMessage(FHostNotifyWnd, WM_PLUGIN_NOTIFY, pnNextFile, static_cast<win::LPARAM>(Handle()));
@@ -691,13 +675,13 @@ win::LRESULT TViewReplacer::WMHostReply(win::WPARAM wParam, win::LPARAM lParam) 
 void TViewReplacer::AddFileRow() {
   const std::string& path = FReplacer->FFileName;
   SetStatusLine(path);
-  if (!(sgInfo->RowCount() == 2 && sgInfo->Cell(0, 1).empty())) sgInfo->SetRowCount(sgInfo->RowCount() + 1);
-  sgInfo->SetCell(0, LastRow(), path);
-  sgInfo->SetRow(LastRow());
+  if (!(ui->sgInfo->RowCount() == 2 && ui->sgInfo->Cell(0, 1).empty())) ui->sgInfo->SetRowCount(ui->sgInfo->RowCount() + 1);
+  ui->sgInfo->SetCell(0, LastRow(), path);
+  ui->sgInfo->SetRow(LastRow());
 }
 
 void TViewReplacer::ReplacerProgress(TReplacer& /*Sender*/, std::int32_t Percent) {
-  sgInfo->SetCell(5, LastRow(), std::to_string(Percent) + "%" + kGreenMarker);
+  ui->sgInfo->SetCell(5, LastRow(), std::to_string(Percent) + "%" + kGreenMarker);
 }
 
 void TViewReplacer::ReplacerFileResult(TReplacer& /*Sender*/, std::int32_t ResultCode,
@@ -710,15 +694,15 @@ void TViewReplacer::ReplacerFileResult(TReplacer& /*Sender*/, std::int32_t Resul
   if (sized) {
     FTotalSizeBefore += SizeBefore;
     FTotalSizeAfter += SizeAfter;
-    sgInfo->SetCell(1, row, FormatSizeDigits(SizeBefore));
-    sgInfo->SetCell(2, row, FormatSizeDigits(SizeAfter));
-    sgInfo->SetCell(3, row, FormatSizeDigits(SizeAfter - SizeBefore));
-    sgInfo->SetCell(4, row, FormatSizeDigits(Amount));
+    ui->sgInfo->SetCell(1, row, FormatSizeDigits(SizeBefore));
+    ui->sgInfo->SetCell(2, row, FormatSizeDigits(SizeAfter));
+    ui->sgInfo->SetCell(3, row, FormatSizeDigits(SizeAfter - SizeBefore));
+    ui->sgInfo->SetCell(4, row, FormatSizeDigits(Amount));
   } else {
-    for (int col = 1; col <= 4; ++col) sgInfo->SetCell(col, row, "?");
+    for (int col = 1; col <= 4; ++col) ui->sgInfo->SetCell(col, row, "?");
   }
   UpdateStatistics(ResultCode, SizeBefore, SizeAfter);
-  sgInfo->SetCell(5, row, FileStatusText(ResultCode, ErrorCode));
+  ui->sgInfo->SetCell(5, row, FileStatusText(ResultCode, ErrorCode));
 }
 
 void TViewReplacer::UpdateStatistics(std::int32_t ResultCode, std::int64_t SizeBefore,
@@ -734,17 +718,17 @@ void TViewReplacer::UpdateStatistics(std::int32_t ResultCode, std::int64_t SizeB
   }
   const std::int64_t unchangedBefore = FTotalSizeBefore - FSuccessSizeBefore;
   const std::int64_t unchangedAfter = FTotalSizeAfter - FSuccessSizeAfter;
-  sgStatus->SetCell(2, 1, FormatSizeDigits(FTotalSizeBefore));
-  sgStatus->SetCell(3, 1, FormatSizeDigits(FTotalSizeAfter));
-  sgStatus->SetCell(4, 1, FormatSizeDigits(FTotalSizeAfter - FTotalSizeBefore));
-  sgStatus->SetCell(2, 2, FormatSizeDigits(unchangedBefore));
-  sgStatus->SetCell(3, 2, FormatSizeDigits(unchangedAfter));
-  sgStatus->SetCell(4, 2, "0");
-  sgStatus->SetCell(2, 3, FormatSizeDigits(FSuccessSizeBefore));
-  sgStatus->SetCell(3, 3, FormatSizeDigits(FSuccessSizeAfter));
-  sgStatus->SetCell(4, 3, FormatSizeDigits(FSuccessSizeAfter - FSuccessSizeBefore));
-  sgStatus->SetCell(1, 1, std::to_string(FFilesTotal));
-  sgStatus->SetCell(1, 2, std::to_string(FFilesUnchanged));
-  sgStatus->SetCell(1, 3, std::to_string(FFilesSuccessful));
-  sgStatus->SetCell(1, 4, std::to_string(FFilesFailed));
+  ui->sgStatus->SetCell(2, 1, FormatSizeDigits(FTotalSizeBefore));
+  ui->sgStatus->SetCell(3, 1, FormatSizeDigits(FTotalSizeAfter));
+  ui->sgStatus->SetCell(4, 1, FormatSizeDigits(FTotalSizeAfter - FTotalSizeBefore));
+  ui->sgStatus->SetCell(2, 2, FormatSizeDigits(unchangedBefore));
+  ui->sgStatus->SetCell(3, 2, FormatSizeDigits(unchangedAfter));
+  ui->sgStatus->SetCell(4, 2, "0");
+  ui->sgStatus->SetCell(2, 3, FormatSizeDigits(FSuccessSizeBefore));
+  ui->sgStatus->SetCell(3, 3, FormatSizeDigits(FSuccessSizeAfter));
+  ui->sgStatus->SetCell(4, 3, FormatSizeDigits(FSuccessSizeAfter - FSuccessSizeBefore));
+  ui->sgStatus->SetCell(1, 1, std::to_string(FFilesTotal));
+  ui->sgStatus->SetCell(1, 2, std::to_string(FFilesUnchanged));
+  ui->sgStatus->SetCell(1, 3, std::to_string(FFilesSuccessful));
+  ui->sgStatus->SetCell(1, 4, std::to_string(FFilesFailed));
 }

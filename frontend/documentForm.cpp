@@ -110,12 +110,8 @@ TDocForm::TDocForm(QWidget* Owner)
           })) {
   ui->setupUi(this);
   vcl::TAnchorLayout::Install(this);
-  pnlMain = ui->pnlMain;
-  ExcelContainer = ui->ExcelContainer;
-  MainMenu = ui->MainMenu;
-  mmTextContainer = ui->mmTextContainer;
-  layout()->setMenuBar(MainMenu);
-  ExcelContainer->SetCaption(QStringLiteral("Translation Table"));
+  layout()->setMenuBar(ui->MainMenu);
+  ui->ExcelContainer->SetCaption(QStringLiteral("Translation Table"));
   setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
                  Qt::WindowCloseButtonHint);
   // "MS Sans Serif" of 11 pixels: Liberation Sans has the metrics of the
@@ -144,20 +140,20 @@ win::LRESULT TDocForm::WindowProcedure(win::UINT Message, win::WPARAM wParam, wi
 void TDocForm::LoadTable(const std::string& TableName) {
   FFileName = TableName;
   if (TableName.empty()) {
-    ExcelContainer->CreateObject(kSheetClass);
+    ui->ExcelContainer->CreateObject(kSheetClass);
   } else if (IsTextTable(TableName)) {
     // A table that cannot be read leaves the memo empty, so that no other
     // table's text can be saved under its name.
-    mmTextContainer->clear();
+    ui->mmTextContainer->clear();
     FTextLines = vcl::TStrings{};
     vcl::TStrings lines;
     if (!lines.LoadFromFile(TableName)) throw std::runtime_error("Cannot open file \"" + TableName + "\"");
     FTextLines = lines;
     QStringList shown;
     for (const std::u16string& line : lines.lines) shown << QString::fromStdU16String(line);
-    mmTextContainer->setPlainText(shown.join(QChar(u'\n')));
+    ui->mmTextContainer->setPlainText(shown.join(QChar(u'\n')));
   } else {
-    ExcelContainer->CreateObjectFromFile(TableName);
+    ui->ExcelContainer->CreateObjectFromFile(TableName);
   }
 }
 
@@ -173,10 +169,10 @@ void TDocForm::ReportError(const std::exception& Error) {
 void TDocForm::FormShow() {
   FOpened = true;
   OnShow = nullptr;
-  if (ExcelContainer->isHidden() || ExcelContainer->State() == vcl::TObjectState::osEmpty) return;
+  if (ui->ExcelContainer->isHidden() || ui->ExcelContainer->State() == vcl::TObjectState::osEmpty) return;
   try {
-    ExcelContainer->DoVerb(vcl::ovInPlaceActivate);
-    const ole::Variant workbook = ExcelContainer->OleObject();
+    ui->ExcelContainer->DoVerb(vcl::ovInPlaceActivate);
+    const ole::Variant workbook = ui->ExcelContainer->OleObject();
     if (FEditorMode == emShowError) {
       CellOf(workbook, FErrorRow, FErrorCol).Call("Activate");
       CellOf(workbook, FErrorRow, FErrorCol).Call("Select");
@@ -207,8 +203,8 @@ int TDocForm::AskToSave() {
 // backup: the backup takes the table's name again, the failure is shown,
 // and the window stays open with the edits.
 bool TDocForm::SaveWorkbook(const std::string& Backup) {
-  ExcelContainer->DoVerb(vcl::ovInPlaceActivate);
-  const ole::Variant workbook = ExcelContainer->OleObject();
+  ui->ExcelContainer->DoVerb(vcl::ovInPlaceActivate);
+  const ole::Variant workbook = ui->ExcelContainer->OleObject();
   if (!workbook.IsDispatch()) return true;
   bool moved = false;
   if (!Backup.empty()) {
@@ -227,7 +223,7 @@ bool TDocForm::SaveWorkbook(const std::string& Backup) {
 
 // A text table that cannot be written keeps the window open with the memo.
 bool TDocForm::SaveTextTable() {
-  FTextLines.SetText(mmTextContainer->toPlainText().toStdU16String());
+  FTextLines.SetText(ui->mmTextContainer->toPlainText().toStdU16String());
   if (FTextLines.SaveToFile(FFileName)) return true;
   ReportError(std::runtime_error("The table \"" + FFileName + "\" cannot be saved: " +
                                  win::SysErrorMessage(win::GetLastError())));
@@ -235,7 +231,7 @@ bool TDocForm::SaveTextTable() {
 }
 
 void TDocForm::CloseCommand() {
-  if (ExcelContainer->State() != vcl::TObjectState::osEmpty) {
+  if (ui->ExcelContainer->State() != vcl::TObjectState::osEmpty) {
     std::string backup = FFileName + ".bak";
     if (FFileName.empty()) {
       backup.clear();
@@ -252,7 +248,7 @@ void TDocForm::CloseCommand() {
         return;
       }
     }
-    ExcelContainer->DestroyObject();
+    ui->ExcelContainer->DestroyObject();
   } else if (IsTextTable(FFileName)) {
     const int answer = AskToSave();
     if (answer == QMessageBox::Cancel) return;
@@ -302,6 +298,11 @@ void TDocForm::changeEvent(QEvent* event) {
   }
 }
 
+void TDocForm::ShowTableControl(bool TextTable) {
+  ui->ExcelContainer->setVisible(!TextTable);
+  ui->mmTextContainer->setVisible(TextTable);
+}
+
 void TDocForm::ShowModal() {
   setWindowState(windowState() & ~Qt::WindowMinimized);
   exec();
@@ -312,7 +313,7 @@ namespace {
 // The main window takes a new table that was saved as its own.
 void AdoptNewTable() {
   if (DocForm->FEditorMode == emNew && PathExists(DocForm->FFileName)) {
-    ViewReplacer->edTranslationTable->setText(FromBytes(DocForm->FFileName));
+    ViewReplacer->SetTableFileName(FromBytes(DocForm->FFileName));
   }
 }
 
@@ -320,14 +321,14 @@ void AdoptNewTable() {
 
 void OpenTableEditor(TTableEditorMode Mode, const TTableCell* Cell, std::int32_t ErrorKind) {
   if (ViewReplacer == nullptr) return;
-  std::string table = ToBytes(ViewReplacer->edTranslationTable->text());
+  std::string table = ToBytes(ViewReplacer->TableFileName());
   bool textTable = false;
   if (Mode == emNew) {
     table.clear();
   } else {
     if (!PathExists(table)) {
       QMessageBox::critical(ViewReplacer, ViewReplacer->windowTitle(), Text(220));
-      ViewReplacer->btnLoad->setFocus();
+      ViewReplacer->FocusTableBrowse();
       return;
     }
     textTable = IsTextTable(table);
@@ -341,8 +342,7 @@ void OpenTableEditor(TTableEditorMode Mode, const TTableCell* Cell, std::int32_t
     DocForm->FErrorCol = Cell->Col;
   }
   DocForm->FErrorKind = ErrorKind;
-  DocForm->ExcelContainer->setVisible(!textTable);
-  DocForm->mmTextContainer->setVisible(textTable);
+  DocForm->ShowTableControl(textTable);
   try {
     DocForm->LoadTable(table);
   } catch (const std::exception&) {
