@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "rplOptions.h"
+#include "TextIds.h"
 #include "tables.h"
 #include "translator.h"
 
@@ -25,8 +26,6 @@
 TfrmOptions* frmOptions = nullptr;
 
 namespace {
-
-constexpr std::int32_t kOptionTextBase = 340;
 
 // The formatting items in list order and the bit each stands for: the cell
 // highlight, the lowest bit, comes last because it depends on "Whole cell".

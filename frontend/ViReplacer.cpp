@@ -20,6 +20,7 @@
 #include "OVTfunctions.h"
 #include "OrvantaFunctions.h"
 #include "PluginIcons.h"
+#include "TextIds.h"
 #include "TfrmOptions.h"
 #include "ViReplacerLogic.h"
 #include "rplOptions.h"
@@ -54,9 +55,14 @@ constexpr const char* kSection = "Fennick_MS_EXCEL";
 constexpr const char* kDefaultNameMask = "[N].[E]";
 constexpr const char* kHelpFile = "Fennick_Excel.chm";
 constexpr const char* kNoSizes = "---";
-constexpr int kSummaryRows = 5;
-constexpr int kFileColumns = 6;
-constexpr int kSummaryColumns = 5;
+// The columns of the file grid sgInfo, one row a file below the header.
+enum TFileColumn : int { fcName, fcSizeBefore, fcSizeAfter, fcChangedSize, fcAmount, fcStatus };
+// The columns and rows of the summary grid sgStatus.
+enum TSummaryColumn : int { scLabel, scNumberOfFiles, scSizeBefore, scSizeAfter, scChangedSize };
+enum TSummaryRow : int { srHeader, srAllFiles, srAllUnchanged, srAllSuccessful, srAllFailed };
+constexpr int kSummaryRows = srAllFailed + 1;
+constexpr int kFileColumns = fcStatus + 1;
+constexpr int kSummaryColumns = scChangedSize + 1;
 constexpr int kRowHeight = 18;
 constexpr int kFileColumnWidth = 75;
 constexpr std::array<int, kSummaryColumns> kSummaryWidths = {110, 150, 80, 80, 80};
@@ -64,33 +70,33 @@ constexpr int kEdgeWidth = 2;  // a 3-D edge
 
 // States, results, grids and messages of the window.
 constexpr TDefaultText kWindowTexts[] = {
-    {208, "Name"},
-    {209, "unchanged"},
-    {210, "failed"},
-    {211, "successful"},
-    {213, "not supported"},
-    {214, "protected from changes"},
-    {215, "Operation completed!"},
-    {216, "Operation aborted!"},
-    {217, "Error during opening a Translation Table!"},
-    {218, "Error during launch MS Excel application!"},
-    {219, "Will choose an Excel file with table and press to the start button"},
-    {220, "Translation table does not exist!"},
-    {221, "Abort operation?"},
-    {222, "Checking the translation table..."},
-    {227, "All files"},
-    {228, "All unchanged"},
-    {229, "All successful"},
-    {230, "All failed"},
-    {231, "Number of files"},
-    {232, "Size before"},
-    {233, "Size after"},
-    {234, "Changed size"},
-    {235, "Amount"},
-    {236, "Status"},
-    {237, "MS Excel was not detected!"},
-    {238, "MS Excel %s was detected!"},
-    {239, "The latest version of MS Excel was detected!"},
+    {txtNameHeader, "Name"},
+    {txtUnchanged, "unchanged"},
+    {txtFailed, "failed"},
+    {txtSuccessful, "successful"},
+    {txtNotSupported, "not supported"},
+    {txtProtected, "protected from changes"},
+    {txtOperationCompleted, "Operation completed!"},
+    {txtOperationAborted, "Operation aborted!"},
+    {txtTableOpenError, "Error during opening a Translation Table!"},
+    {txtExcelStartError, "Error during launch MS Excel application!"},
+    {txtChooseTable, "Will choose an Excel file with table and press to the start button"},
+    {txtTableMissing, "Translation table does not exist!"},
+    {txtAbortQuestion, "Abort operation?"},
+    {txtCheckingTable, "Checking the translation table..."},
+    {txtAllFiles, "All files"},
+    {txtAllUnchanged, "All unchanged"},
+    {txtAllSuccessful, "All successful"},
+    {txtAllFailed, "All failed"},
+    {txtNumberOfFiles, "Number of files"},
+    {txtSizeBefore, "Size before"},
+    {txtSizeAfter, "Size after"},
+    {txtChangedSize, "Changed size"},
+    {txtAmount, "Amount"},
+    {txtStatus, "Status"},
+    {txtExcelNotDetected, "MS Excel was not detected!"},
+    {txtExcelDetected, "MS Excel %s was detected!"},
+    {txtLatestExcelDetected, "The latest version of MS Excel was detected!"},
 };
 
 // Captions of the controls, numbered from the base id + 2.
@@ -301,13 +307,19 @@ void TViewReplacer::SetDefaultTexts(std::int32_t Base) {
 }
 
 void TViewReplacer::TranslateCaptions(std::int32_t Base) {
-  for (int row = 1; row <= 4; ++row) ui->sgStatus->SetCell(0, row, ToBytes(Text(226 + row)));
-  for (int col = 1; col <= 4; ++col) ui->sgStatus->SetCell(col, 0, ToBytes(Text(230 + col)));
-  const std::array<std::int32_t, kFileColumns> headers = {208, 232, 233, 234, 235, 236};
-  for (int col = 0; col < kFileColumns; ++col) {
-    ui->sgInfo->SetCell(col, 0, ToBytes(Text(headers[static_cast<std::size_t>(col)])));
-  }
-  for (int col = 2; col <= 4; ++col) ui->sgStatus->SetCell(col, 4, kNoSizes);
+  const std::pair<TSummaryRow, TTextId> rowLabels[] = {
+      {srAllFiles, txtAllFiles}, {srAllUnchanged, txtAllUnchanged},
+      {srAllSuccessful, txtAllSuccessful}, {srAllFailed, txtAllFailed}};
+  for (const auto& [row, id] : rowLabels) ui->sgStatus->SetCell(scLabel, row, ToBytes(Text(id)));
+  const std::pair<TSummaryColumn, TTextId> summaryHeaders[] = {
+      {scNumberOfFiles, txtNumberOfFiles}, {scSizeBefore, txtSizeBefore},
+      {scSizeAfter, txtSizeAfter}, {scChangedSize, txtChangedSize}};
+  for (const auto& [col, id] : summaryHeaders) ui->sgStatus->SetCell(col, srHeader, ToBytes(Text(id)));
+  const std::pair<TFileColumn, TTextId> fileHeaders[] = {
+      {fcName, txtNameHeader},       {fcSizeBefore, txtSizeBefore}, {fcSizeAfter, txtSizeAfter},
+      {fcChangedSize, txtChangedSize}, {fcAmount, txtAmount},       {fcStatus, txtStatus}};
+  for (const auto& [col, id] : fileHeaders) ui->sgInfo->SetCell(col, srHeader, ToBytes(Text(id)));
+  for (int col = scSizeBefore; col <= scChangedSize; ++col) ui->sgStatus->SetCell(col, srAllFailed, kNoSizes);
 
   std::int32_t id = Base + kFirstCaptionOffset;
   ui->btnStart->setText(Text(id++));
@@ -332,9 +344,9 @@ void TViewReplacer::TranslateCaptions(std::int32_t Base) {
 // ---- set-up and settings --------------------------------------------------
 
 void TViewReplacer::InitView() {
-  TranslateCaptions(300);
-  ui->sgStatus->SetColWidth(0, kSummaryWidths[0]);
-  ui->sgStatus->SetColWidth(1, kSummaryWidths[1]);
+  TranslateCaptions(kMainWindowTextBase);
+  ui->sgStatus->SetColWidth(scLabel, kSummaryWidths[scLabel]);
+  ui->sgStatus->SetColWidth(scNumberOfFiles, kSummaryWidths[scNumberOfFiles]);
   FFilesTotal = FFilesUnchanged = FFilesSuccessful = FFilesFailed = 0;
   FTotalSizeBefore = FTotalSizeAfter = FSuccessSizeBefore = FSuccessSizeAfter = 0;
   ui->sgStatus->SetColCount(kSummaryColumns);
@@ -412,7 +424,7 @@ void TViewReplacer::StopWorker() {
 
 void TViewReplacer::btnStartClick() {
   if (!PathExists(ToBytes(ui->edTranslationTable->text()))) {
-    QMessageBox::critical(this, kViewReplacerTitle, Text(220));
+    QMessageBox::critical(this, kViewReplacerTitle, Text(txtTableMissing));
     ui->btnLoad->setFocus();
     return;
   }
@@ -441,7 +453,7 @@ void TViewReplacer::btnStartClick() {
   worker.FBackup = (word & (sfSaveByMask | sfNoBackup)) == 0;
   worker.FTableFile = ToBytes(ui->edTranslationTable->text());
   worker.FSearchFlags = word;
-  SetStatusLine(Translator().GetText(222));
+  SetStatusLine(Translator().GetText(txtCheckingTable));
   worker.Resume();
 }
 
@@ -486,7 +498,7 @@ void TViewReplacer::FormCloseQuery(bool& CanClose) {
     // The worker's reports wait while the user is asked, as the worker does
     // between files.
     vcl::TSynchronizeHold hold;
-    answer = QMessageBox::question(this, kViewReplacerTitle, Text(221),
+    answer = QMessageBox::question(this, kViewReplacerTitle, Text(txtAbortQuestion),
                                    QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
   }
   if (answer == QMessageBox::Yes) {
@@ -590,15 +602,15 @@ void TViewReplacer::resizeEvent(QResizeEvent* event) {
 // the grid's contents, not of the controls' anchors.
 void TViewReplacer::FormResize() {
   int others = 0;
-  for (int c = 1; c < ui->sgInfo->ColCount(); ++c) others += ui->sgInfo->ColWidth(c);
+  for (int c = fcSizeBefore; c < ui->sgInfo->ColCount(); ++c) others += ui->sgInfo->ColWidth(c);
   const TPathColumnRoom room{ui->gbStatistics->width(),
                              style()->pixelMetric(QStyle::PM_ScrollBarExtent),
                              kEdgeWidth,
                              others,
                              ui->sgInfo->GridLineWidth(),
                              ui->sgInfo->ColCount(),
-                             ui->sgInfo->ColWidth(0)};
-  ui->sgInfo->SetColWidth(0, PathColumnWidth(room));
+                             ui->sgInfo->ColWidth(fcName)};
+  ui->sgInfo->SetColWidth(fcName, PathColumnWidth(room));
 }
 
 // ---- other controls -------------------------------------------------------
@@ -675,13 +687,13 @@ win::LRESULT TViewReplacer::WMHostReply(win::WPARAM wParam, win::LPARAM lParam) 
 void TViewReplacer::AddFileRow() {
   const std::string& path = FReplacer->FFileName;
   SetStatusLine(path);
-  if (!(ui->sgInfo->RowCount() == 2 && ui->sgInfo->Cell(0, 1).empty())) ui->sgInfo->SetRowCount(ui->sgInfo->RowCount() + 1);
-  ui->sgInfo->SetCell(0, LastRow(), path);
+  if (!(ui->sgInfo->RowCount() == 2 && ui->sgInfo->Cell(fcName, 1).empty())) ui->sgInfo->SetRowCount(ui->sgInfo->RowCount() + 1);
+  ui->sgInfo->SetCell(fcName, LastRow(), path);
   ui->sgInfo->SetRow(LastRow());
 }
 
 void TViewReplacer::ReplacerProgress(TReplacer& /*Sender*/, std::int32_t Percent) {
-  ui->sgInfo->SetCell(5, LastRow(), std::to_string(Percent) + "%" + kGreenMarker);
+  ui->sgInfo->SetCell(fcStatus, LastRow(), std::to_string(Percent) + "%" + kGreenMarker);
 }
 
 void TViewReplacer::ReplacerFileResult(TReplacer& /*Sender*/, std::int32_t ResultCode,
@@ -694,15 +706,15 @@ void TViewReplacer::ReplacerFileResult(TReplacer& /*Sender*/, std::int32_t Resul
   if (sized) {
     FTotalSizeBefore += SizeBefore;
     FTotalSizeAfter += SizeAfter;
-    ui->sgInfo->SetCell(1, row, FormatSizeDigits(SizeBefore));
-    ui->sgInfo->SetCell(2, row, FormatSizeDigits(SizeAfter));
-    ui->sgInfo->SetCell(3, row, FormatSizeDigits(SizeAfter - SizeBefore));
-    ui->sgInfo->SetCell(4, row, FormatSizeDigits(Amount));
+    ui->sgInfo->SetCell(fcSizeBefore, row, FormatSizeDigits(SizeBefore));
+    ui->sgInfo->SetCell(fcSizeAfter, row, FormatSizeDigits(SizeAfter));
+    ui->sgInfo->SetCell(fcChangedSize, row, FormatSizeDigits(SizeAfter - SizeBefore));
+    ui->sgInfo->SetCell(fcAmount, row, FormatSizeDigits(Amount));
   } else {
-    for (int col = 1; col <= 4; ++col) ui->sgInfo->SetCell(col, row, "?");
+    for (int col = fcSizeBefore; col <= fcAmount; ++col) ui->sgInfo->SetCell(col, row, "?");
   }
   UpdateStatistics(ResultCode, SizeBefore, SizeAfter);
-  ui->sgInfo->SetCell(5, row, FileStatusText(ResultCode, ErrorCode));
+  ui->sgInfo->SetCell(fcStatus, row, FileStatusText(ResultCode, ErrorCode));
 }
 
 void TViewReplacer::UpdateStatistics(std::int32_t ResultCode, std::int64_t SizeBefore,
@@ -718,17 +730,17 @@ void TViewReplacer::UpdateStatistics(std::int32_t ResultCode, std::int64_t SizeB
   }
   const std::int64_t unchangedBefore = FTotalSizeBefore - FSuccessSizeBefore;
   const std::int64_t unchangedAfter = FTotalSizeAfter - FSuccessSizeAfter;
-  ui->sgStatus->SetCell(2, 1, FormatSizeDigits(FTotalSizeBefore));
-  ui->sgStatus->SetCell(3, 1, FormatSizeDigits(FTotalSizeAfter));
-  ui->sgStatus->SetCell(4, 1, FormatSizeDigits(FTotalSizeAfter - FTotalSizeBefore));
-  ui->sgStatus->SetCell(2, 2, FormatSizeDigits(unchangedBefore));
-  ui->sgStatus->SetCell(3, 2, FormatSizeDigits(unchangedAfter));
-  ui->sgStatus->SetCell(4, 2, "0");
-  ui->sgStatus->SetCell(2, 3, FormatSizeDigits(FSuccessSizeBefore));
-  ui->sgStatus->SetCell(3, 3, FormatSizeDigits(FSuccessSizeAfter));
-  ui->sgStatus->SetCell(4, 3, FormatSizeDigits(FSuccessSizeAfter - FSuccessSizeBefore));
-  ui->sgStatus->SetCell(1, 1, std::to_string(FFilesTotal));
-  ui->sgStatus->SetCell(1, 2, std::to_string(FFilesUnchanged));
-  ui->sgStatus->SetCell(1, 3, std::to_string(FFilesSuccessful));
-  ui->sgStatus->SetCell(1, 4, std::to_string(FFilesFailed));
+  ui->sgStatus->SetCell(scSizeBefore, srAllFiles, FormatSizeDigits(FTotalSizeBefore));
+  ui->sgStatus->SetCell(scSizeAfter, srAllFiles, FormatSizeDigits(FTotalSizeAfter));
+  ui->sgStatus->SetCell(scChangedSize, srAllFiles, FormatSizeDigits(FTotalSizeAfter - FTotalSizeBefore));
+  ui->sgStatus->SetCell(scSizeBefore, srAllUnchanged, FormatSizeDigits(unchangedBefore));
+  ui->sgStatus->SetCell(scSizeAfter, srAllUnchanged, FormatSizeDigits(unchangedAfter));
+  ui->sgStatus->SetCell(scChangedSize, srAllUnchanged, "0");
+  ui->sgStatus->SetCell(scSizeBefore, srAllSuccessful, FormatSizeDigits(FSuccessSizeBefore));
+  ui->sgStatus->SetCell(scSizeAfter, srAllSuccessful, FormatSizeDigits(FSuccessSizeAfter));
+  ui->sgStatus->SetCell(scChangedSize, srAllSuccessful, FormatSizeDigits(FSuccessSizeAfter - FSuccessSizeBefore));
+  ui->sgStatus->SetCell(scNumberOfFiles, srAllFiles, std::to_string(FFilesTotal));
+  ui->sgStatus->SetCell(scNumberOfFiles, srAllUnchanged, std::to_string(FFilesUnchanged));
+  ui->sgStatus->SetCell(scNumberOfFiles, srAllSuccessful, std::to_string(FFilesSuccessful));
+  ui->sgStatus->SetCell(scNumberOfFiles, srAllFailed, std::to_string(FFilesFailed));
 }

@@ -20,6 +20,7 @@
 #include "system/LastError.h"
 #include "system/SpecialFolders.h"
 #include "system/TextCodec.h"
+#include "TextIds.h"
 #include "translator.h"
 #include "ui_documentForm.h"
 #include "vcl/TAnchorLayout.h"
@@ -29,12 +30,12 @@ TDocForm* DocForm = nullptr;
 namespace {
 
 constexpr TDefaultText kEditorTexts[] = {
-    {243, "Text in cell in different colors."},
-    {244, "Size of the text is different in cell."},
-    {245, "Underline style is not set for the whole text in the cell."},
-    {246, "Please correct text in the cell"},
-    {247, "Please apply formatting for the whole cell."},
-    {248, "Do you want to save the changes you made to '"},
+    {txtCellColours, "Text in cell in different colors."},
+    {txtCellSizes, "Size of the text is different in cell."},
+    {txtCellUnderline, "Underline style is not set for the whole text in the cell."},
+    {txtCorrectCell, "Please correct text in the cell"},
+    {txtFormatWholeCell, "Please apply formatting for the whole cell."},
+    {txtSaveQuestion, "Do you want to save the changes you made to '"},
 };
 
 constexpr const char* kSheetClass = "Excel.sheet";
@@ -86,19 +87,19 @@ std::string FreeTableName(const std::string& Folder) {
 }
 
 std::string CellErrorMessage(std::int32_t ErrorKind) {
-  std::int32_t explanation = 246;
+  std::int32_t explanation = txtCorrectCell;
   switch (ErrorKind) {
     case 63:
-    case 64: explanation = 243; break;
-    case 65: explanation = 244; break;
-    case 66: explanation = 245; break;
+    case 64: explanation = txtCellColours; break;
+    case 65: explanation = txtCellSizes; break;
+    case 66: explanation = txtCellUnderline; break;
     default: break;
   }
-  return std::string(Translator().GetText(explanation)) + '\r' + Translator().GetText(247);
+  return std::string(Translator().GetText(explanation)) + '\r' + Translator().GetText(txtFormatWholeCell);
 }
 
 std::string SaveQuestion(const std::string& FileName) {
-  return std::string(Translator().GetText(248)) + StripExtension(ExtractFileName(FileName)) + "'?";
+  return std::string(Translator().GetText(txtSaveQuestion)) + StripExtension(ExtractFileName(FileName)) + "'?";
 }
 
 TDocForm::TDocForm(QWidget* Owner)
@@ -327,7 +328,7 @@ void OpenTableEditor(TTableEditorMode Mode, const TTableCell* Cell, std::int32_t
     table.clear();
   } else {
     if (!PathExists(table)) {
-      QMessageBox::critical(ViewReplacer, ViewReplacer->windowTitle(), Text(220));
+      QMessageBox::critical(ViewReplacer, ViewReplacer->windowTitle(), Text(txtTableMissing));
       ViewReplacer->FocusTableBrowse();
       return;
     }
