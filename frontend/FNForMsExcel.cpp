@@ -8,6 +8,7 @@
 #include <string>
 
 #include "PluginIcons.h"
+#include "TextIds.h"
 #include "TfrmOptions.h"
 #include "ViReplacer.h"
 #include "automation/ComInit.h"
@@ -25,7 +26,6 @@ namespace {
 constexpr std::int32_t kMagicNumber = 23;
 constexpr std::int32_t kPluginInfo = 2;
 constexpr char kPluginTitle[] = "Fennick for MS Excel";
-constexpr std::int32_t kTextBase = 300;
 
 constexpr std::int32_t ptLanguage = 1;
 constexpr std::int32_t ptSettingsFile = 2;
@@ -111,7 +111,7 @@ bool RunMainWindow(win::HWND HostMainWnd, win::HWND HostNotifyWnd) {
   window->FHostMainWnd = HostMainWnd;
   window->FHostNotifyWnd = HostNotifyWnd;
   window->FReplacer.reset();
-  window->SetDefaultTexts(kTextBase);
+  window->SetDefaultTexts(kMainWindowTextBase);
   window->InitView();
   window->LoadSettings();
   window->setWindowIcon(LoadPluginIcon());

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "rplOptions.h"
+#include "TextIds.h"
 #include "tables.h"
 #include "translator.h"
 
@@ -20,12 +21,11 @@
 #pragma GCC diagnostic ignored "-Wshadow"
 #include "ui_TfrmOptions.h"
 #pragma GCC diagnostic pop
+#include "vcl/TAnchorLayout.h"
 
 TfrmOptions* frmOptions = nullptr;
 
 namespace {
-
-constexpr std::int32_t kOptionTextBase = 340;
 
 // The formatting items in list order and the bit each stands for: the cell
 // highlight, the lowest bit, comes last because it depends on "Whole cell".
@@ -91,6 +91,7 @@ QColor SystemColour(QPalette::ColorRole role) {
 TfrmOptions::TfrmOptions(QWidget* Owner, bool WholeCellChecked)
     : QDialog(Owner), ui(std::make_unique<Ui::TfrmOptions>()), dlgOpen(this) {
   ui->setupUi(this);
+  vcl::TAnchorLayout::Install(this);
   SetUpDesign();
   ConnectHandlers();
   FormCreate(WholeCellChecked);

@@ -20,6 +20,7 @@
 #include "OVTfunctions.h"
 #include "OrvantaFunctions.h"
 #include "PluginIcons.h"
+#include "TextIds.h"
 #include "TfrmOptions.h"
 #include "ViReplacerLogic.h"
 #include "rplOptions.h"
@@ -32,6 +33,7 @@
 #include "translator.h"
 #include "ui_ViReplacer.h"
 #include "vcl/SysUtils.h"
+#include "vcl/TAnchorLayout.h"
 #include "vcl/TIniFile.h"
 #include "thread/TThread.h"
 #include "vcl/TStringGrid.h"
@@ -54,51 +56,48 @@ constexpr const char* kSection = "Fennick_MS_EXCEL";
 constexpr const char* kDefaultNameMask = "[N].[E]";
 constexpr const char* kHelpFile = "Fennick_Excel.chm";
 constexpr const char* kNoSizes = "---";
-constexpr int kSummaryRows = 5;
-constexpr int kFileColumns = 6;
-constexpr int kSummaryColumns = 5;
+// The columns of the file grid sgInfo, one row a file below the header.
+enum TFileColumn : int { fcName, fcSizeBefore, fcSizeAfter, fcChangedSize, fcAmount, fcStatus };
+// The columns and rows of the summary grid sgStatus.
+enum TSummaryColumn : int { scLabel, scNumberOfFiles, scSizeBefore, scSizeAfter, scChangedSize };
+enum TSummaryRow : int { srHeader, srAllFiles, srAllUnchanged, srAllSuccessful, srAllFailed };
+constexpr int kSummaryRows = srAllFailed + 1;
+constexpr int kFileColumns = fcStatus + 1;
+constexpr int kSummaryColumns = scChangedSize + 1;
 constexpr int kRowHeight = 18;
 constexpr int kFileColumnWidth = 75;
 constexpr std::array<int, kSummaryColumns> kSummaryWidths = {110, 150, 80, 80, 80};
-constexpr int kSummaryHeight = 100;
 constexpr int kEdgeWidth = 2;  // a 3-D edge
-constexpr int kSideGap = 9;    // between a right-anchored button and its group's edge
-
-// Heights of the controls aligned to the window's top and bottom.
-constexpr int kTableGroupHeight = 75;
-constexpr int kParametersGroupHeight = 70;
-constexpr int kStatusLineHeight = 25;
-constexpr int kButtonPanelHeight = 32;
 
 // States, results, grids and messages of the window.
 constexpr TDefaultText kWindowTexts[] = {
-    {208, "Name"},
-    {209, "unchanged"},
-    {210, "failed"},
-    {211, "successful"},
-    {213, "not supported"},
-    {214, "protected from changes"},
-    {215, "Operation completed!"},
-    {216, "Operation aborted!"},
-    {217, "Error during opening a Translation Table!"},
-    {218, "Error during launch MS Excel application!"},
-    {219, "Will choose an Excel file with table and press to the start button"},
-    {220, "Translation table does not exist!"},
-    {221, "Abort operation?"},
-    {222, "Checking the translation table..."},
-    {227, "All files"},
-    {228, "All unchanged"},
-    {229, "All successful"},
-    {230, "All failed"},
-    {231, "Number of files"},
-    {232, "Size before"},
-    {233, "Size after"},
-    {234, "Changed size"},
-    {235, "Amount"},
-    {236, "Status"},
-    {237, "MS Excel was not detected!"},
-    {238, "MS Excel %s was detected!"},
-    {239, "The latest version of MS Excel was detected!"},
+    {txtNameHeader, "Name"},
+    {txtUnchanged, "unchanged"},
+    {txtFailed, "failed"},
+    {txtSuccessful, "successful"},
+    {txtNotSupported, "not supported"},
+    {txtProtected, "protected from changes"},
+    {txtOperationCompleted, "Operation completed!"},
+    {txtOperationAborted, "Operation aborted!"},
+    {txtTableOpenError, "Error during opening a Translation Table!"},
+    {txtExcelStartError, "Error during launch MS Excel application!"},
+    {txtChooseTable, "Will choose an Excel file with table and press to the start button"},
+    {txtTableMissing, "Translation table does not exist!"},
+    {txtAbortQuestion, "Abort operation?"},
+    {txtCheckingTable, "Checking the translation table..."},
+    {txtAllFiles, "All files"},
+    {txtAllUnchanged, "All unchanged"},
+    {txtAllSuccessful, "All successful"},
+    {txtAllFailed, "All failed"},
+    {txtNumberOfFiles, "Number of files"},
+    {txtSizeBefore, "Size before"},
+    {txtSizeAfter, "Size after"},
+    {txtChangedSize, "Changed size"},
+    {txtAmount, "Amount"},
+    {txtStatus, "Status"},
+    {txtExcelNotDetected, "MS Excel was not detected!"},
+    {txtExcelDetected, "MS Excel %s was detected!"},
+    {txtLatestExcelDetected, "The latest version of MS Excel was detected!"},
 };
 
 // Captions of the controls, numbered from the base id + 2.
@@ -210,39 +209,18 @@ void SetEndSoundPlayer(TEndSoundPlayer Player) {
 TViewReplacer::TViewReplacer(QWidget* Owner)
     : QDialog(Owner), dlgOpen(this), ui(std::make_unique<Ui::TViewReplacer>()) {
   ui->setupUi(this);
-  gbTranslationTable = ui->gbTranslationTable;
-  edTranslationTable = ui->edTranslationTable;
-  btnLoad = ui->btnLoad;
-  btnNew = ui->btnNew;
-  btnEdit = ui->btnEdit;
-  gbParameters = ui->gbParameters;
-  Label1 = ui->Label1;
-  cmbSearchIn = ui->cmbSearchIn;
-  chkCaseSensitive = ui->chkCaseSensitive;
-  chkWholeWord = ui->chkWholeWord;
-  chkWholeCell = ui->chkWholeCell;
-  chkJustFind = ui->chkJustFind;
-  btnOptions = ui->btnOptions;
-  gbStatistics = ui->gbStatistics;
-  sgInfo = ui->sgInfo;
-  sgStatus = ui->sgStatus;
-  pnlFilesComment = ui->pnlFilesComment;
-  pnlBtn = ui->pnlBtn;
-  btnStart = ui->btnStart;
-  btnCancel = ui->btnCancel;
-  btnHelp = ui->btnHelp;
-  lblWordInfo = ui->lblWordInfo;
+  vcl::TAnchorLayout::Install(this);
 
   // The desktop's own close button, title bar help and size grip aside, the
   // window looks like its form: a fixed frame is not asked for.
   setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                  Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
   SetWindowFont();
-  for (QGroupBox* group : {gbTranslationTable, gbParameters, gbStatistics}) BoldCaption(group);
-  QFont bold = pnlFilesComment->font();
+  for (QGroupBox* group : {ui->gbTranslationTable, ui->gbParameters, ui->gbStatistics}) BoldCaption(group);
+  QFont bold = ui->pnlFilesComment->font();
   bold.setBold(true);
-  pnlFilesComment->setFont(bold);
-  pnlFilesComment->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  ui->pnlFilesComment->setFont(bold);
+  ui->pnlFilesComment->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
 
   // A Linux file dialog matches patterns to the letter, so ".xlsx" tables
   // are named beside ".xls" ones; text tables, which the run and the
@@ -253,16 +231,16 @@ TViewReplacer::TViewReplacer(QWidget* Owner)
   SetUpGrids();
   SetUpPictures();
 
-  connect(btnStart, &QPushButton::clicked, this, [this] { btnStartClick(); });
-  connect(btnCancel, &QPushButton::clicked, this, [this] { close(); });
-  connect(btnHelp, &QPushButton::clicked, this, [this] { btnHelpClick(); });
-  connect(btnLoad, &QPushButton::clicked, this, [this] { btnLoadClick(); });
-  connect(btnOptions, &QPushButton::clicked, this, [this] { btnOptionsClick(); });
-  connect(btnNew, &QPushButton::clicked, this, [this] { btnNewClick(); });
-  connect(btnEdit, &QPushButton::clicked, this, [this] { btnEditClick(); });
+  connect(ui->btnStart, &QPushButton::clicked, this, [this] { btnStartClick(); });
+  connect(ui->btnCancel, &QPushButton::clicked, this, [this] { close(); });
+  connect(ui->btnHelp, &QPushButton::clicked, this, [this] { btnHelpClick(); });
+  connect(ui->btnLoad, &QPushButton::clicked, this, [this] { btnLoadClick(); });
+  connect(ui->btnOptions, &QPushButton::clicked, this, [this] { btnOptionsClick(); });
+  connect(ui->btnNew, &QPushButton::clicked, this, [this] { btnNewClick(); });
+  connect(ui->btnEdit, &QPushButton::clicked, this, [this] { btnEditClick(); });
   // Programmatic changes run these too, as the settings' load relies on.
-  connect(chkWholeCell, &QCheckBox::toggled, this, [this] { chkWholeCellClick(); });
-  connect(edTranslationTable, &QLineEdit::textChanged, this, [this] { UpdateButtons(); });
+  connect(ui->chkWholeCell, &QCheckBox::toggled, this, [this] { chkWholeCellClick(); });
+  connect(ui->edTranslationTable, &QLineEdit::textChanged, this, [this] { UpdateButtons(); });
 
   FMessages = std::make_unique<win::MessageWindow>(
       [this](win::UINT message, win::WPARAM wParam, win::LPARAM lParam) {
@@ -270,7 +248,7 @@ TViewReplacer::TViewReplacer(QWidget* Owner)
       });
   // Key preview: the window sees each key before the focused control.
   qApp->installEventFilter(this);
-  btnLoad->setFocus();
+  ui->btnLoad->setFocus();
   FLastWindowState = windowState();
 }
 
@@ -285,42 +263,42 @@ win::HWND TViewReplacer::Handle() const { return FMessages->Handle(); }
 void TViewReplacer::SetWindowFont() { setFont(WindowFont()); }
 
 void TViewReplacer::SetUpGrids() {
-  sgInfo->SetDefaultColWidth(kFileColumnWidth);
-  sgInfo->SetColCount(kFileColumns);
-  sgInfo->SetRowCount(2);
-  sgInfo->SetFixedRows(1);
-  sgInfo->SetFixedCols(0);
-  sgInfo->SetDefaultRowHeight(kRowHeight);
-  sgInfo->OnDrawCell = [](vcl::TStringGrid& grid, int col, int row, const QRect& rect,
+  ui->sgInfo->SetDefaultColWidth(kFileColumnWidth);
+  ui->sgInfo->SetColCount(kFileColumns);
+  ui->sgInfo->SetRowCount(2);
+  ui->sgInfo->SetFixedRows(1);
+  ui->sgInfo->SetFixedCols(0);
+  ui->sgInfo->SetDefaultRowHeight(kRowHeight);
+  ui->sgInfo->OnDrawCell = [](vcl::TStringGrid& grid, int col, int row, const QRect& rect,
                           vcl::TGridDrawState state) {
     DrawStatusGridCell(grid, col, row, rect, state, kFileGridAlignment);
   };
 
-  sgStatus->SetColCount(kSummaryColumns);
-  sgStatus->SetRowCount(kSummaryRows);
-  sgStatus->SetFixedRows(1);
-  sgStatus->SetFixedCols(1);
-  sgStatus->SetDefaultRowHeight(kRowHeight);
-  for (int c = 0; c < kSummaryColumns; ++c) sgStatus->SetColWidth(c, kSummaryWidths[static_cast<std::size_t>(c)]);
+  ui->sgStatus->SetColCount(kSummaryColumns);
+  ui->sgStatus->SetRowCount(kSummaryRows);
+  ui->sgStatus->SetFixedRows(1);
+  ui->sgStatus->SetFixedCols(1);
+  ui->sgStatus->SetDefaultRowHeight(kRowHeight);
+  for (int c = 0; c < kSummaryColumns; ++c) ui->sgStatus->SetColWidth(c, kSummaryWidths[static_cast<std::size_t>(c)]);
   // Not a tab stop, but a click gives it the focus, and its header shows it.
-  sgStatus->setFocusPolicy(Qt::ClickFocus);
-  sgStatus->OnDrawCell = [](vcl::TStringGrid& grid, int col, int row, const QRect& rect,
+  ui->sgStatus->setFocusPolicy(Qt::ClickFocus);
+  ui->sgStatus->OnDrawCell = [](vcl::TStringGrid& grid, int col, int row, const QRect& rect,
                             vcl::TGridDrawState state) {
     DrawStatusGridCell(grid, col, row, rect, state, kStatusGridAlignment);
   };
-  sgStatus->OnEnter = [](vcl::TStringGrid& grid) { grid.viewport()->update(); };
-  sgStatus->OnExit = [](vcl::TStringGrid& grid) { grid.viewport()->update(); };
+  ui->sgStatus->OnEnter = [](vcl::TStringGrid& grid) { grid.viewport()->update(); };
+  ui->sgStatus->OnExit = [](vcl::TStringGrid& grid) { grid.viewport()->update(); };
 }
 
 void TViewReplacer::SetUpPictures() {
-  btnLoad->setIcon(ButtonIcon(biBrowse));
-  btnOptions->setIcon(ButtonIcon(biOptions));
-  btnStart->setIcon(ButtonIcon(biStart));
-  btnCancel->setIcon(ButtonIcon(biCancel));
-  btnHelp->setIcon(ButtonIcon(biHelp));
+  ui->btnLoad->setIcon(ButtonIcon(biBrowse));
+  ui->btnOptions->setIcon(ButtonIcon(biOptions));
+  ui->btnStart->setIcon(ButtonIcon(biStart));
+  ui->btnCancel->setIcon(ButtonIcon(biCancel));
+  ui->btnHelp->setIcon(ButtonIcon(biHelp));
   // Start shows a picture of its own while it is held down.
-  connect(btnStart, &QPushButton::pressed, this, [this] { btnStart->setIcon(ButtonIcon(biStartPressed)); });
-  connect(btnStart, &QPushButton::released, this, [this] { btnStart->setIcon(ButtonIcon(biStart)); });
+  connect(ui->btnStart, &QPushButton::pressed, this, [this] { ui->btnStart->setIcon(ButtonIcon(biStartPressed)); });
+  connect(ui->btnStart, &QPushButton::released, this, [this] { ui->btnStart->setIcon(ButtonIcon(biStart)); });
 }
 
 // ---- texts ----------------------------------------------------------------
@@ -332,44 +310,50 @@ void TViewReplacer::SetDefaultTexts(std::int32_t Base) {
 }
 
 void TViewReplacer::TranslateCaptions(std::int32_t Base) {
-  for (int row = 1; row <= 4; ++row) sgStatus->SetCell(0, row, ToBytes(Text(226 + row)));
-  for (int col = 1; col <= 4; ++col) sgStatus->SetCell(col, 0, ToBytes(Text(230 + col)));
-  const std::array<std::int32_t, kFileColumns> headers = {208, 232, 233, 234, 235, 236};
-  for (int col = 0; col < kFileColumns; ++col) {
-    sgInfo->SetCell(col, 0, ToBytes(Text(headers[static_cast<std::size_t>(col)])));
-  }
-  for (int col = 2; col <= 4; ++col) sgStatus->SetCell(col, 4, kNoSizes);
+  const std::pair<TSummaryRow, TTextId> rowLabels[] = {
+      {srAllFiles, txtAllFiles}, {srAllUnchanged, txtAllUnchanged},
+      {srAllSuccessful, txtAllSuccessful}, {srAllFailed, txtAllFailed}};
+  for (const auto& [row, id] : rowLabels) ui->sgStatus->SetCell(scLabel, row, ToBytes(Text(id)));
+  const std::pair<TSummaryColumn, TTextId> summaryHeaders[] = {
+      {scNumberOfFiles, txtNumberOfFiles}, {scSizeBefore, txtSizeBefore},
+      {scSizeAfter, txtSizeAfter}, {scChangedSize, txtChangedSize}};
+  for (const auto& [col, id] : summaryHeaders) ui->sgStatus->SetCell(col, srHeader, ToBytes(Text(id)));
+  const std::pair<TFileColumn, TTextId> fileHeaders[] = {
+      {fcName, txtNameHeader},       {fcSizeBefore, txtSizeBefore}, {fcSizeAfter, txtSizeAfter},
+      {fcChangedSize, txtChangedSize}, {fcAmount, txtAmount},       {fcStatus, txtStatus}};
+  for (const auto& [col, id] : fileHeaders) ui->sgInfo->SetCell(col, srHeader, ToBytes(Text(id)));
+  for (int col = scSizeBefore; col <= scChangedSize; ++col) ui->sgStatus->SetCell(col, srAllFailed, kNoSizes);
 
   std::int32_t id = Base + kFirstCaptionOffset;
-  btnStart->setText(Text(id++));
-  btnCancel->setText(Text(id++));
-  btnHelp->setText(Text(id++));
-  pnlFilesComment->setText(Text(id++));
-  gbParameters->setTitle(Text(id++));
-  Label1->setText(Text(id++));
-  chkCaseSensitive->setText(Text(id++));
-  chkWholeWord->setText(Text(id++));
-  chkWholeCell->setText(Text(id++));
-  btnOptions->setText(Text(id++));
-  chkJustFind->setText(Text(id++));
-  gbStatistics->setTitle(Text(id++));
-  gbTranslationTable->setTitle(Text(id++));
-  btnLoad->setText(Text(id++));
-  btnNew->setText(Text(id++));
-  btnEdit->setText(Text(id++));
-  for (int item = 0; item < 3; ++item) cmbSearchIn->setItemText(item, Text(id++));
+  ui->btnStart->setText(Text(id++));
+  ui->btnCancel->setText(Text(id++));
+  ui->btnHelp->setText(Text(id++));
+  ui->pnlFilesComment->setText(Text(id++));
+  ui->gbParameters->setTitle(Text(id++));
+  ui->Label1->setText(Text(id++));
+  ui->chkCaseSensitive->setText(Text(id++));
+  ui->chkWholeWord->setText(Text(id++));
+  ui->chkWholeCell->setText(Text(id++));
+  ui->btnOptions->setText(Text(id++));
+  ui->chkJustFind->setText(Text(id++));
+  ui->gbStatistics->setTitle(Text(id++));
+  ui->gbTranslationTable->setTitle(Text(id++));
+  ui->btnLoad->setText(Text(id++));
+  ui->btnNew->setText(Text(id++));
+  ui->btnEdit->setText(Text(id++));
+  for (int item = 0; item < 3; ++item) ui->cmbSearchIn->setItemText(item, Text(id++));
 }
 
 // ---- set-up and settings --------------------------------------------------
 
 void TViewReplacer::InitView() {
-  TranslateCaptions(300);
-  sgStatus->SetColWidth(0, kSummaryWidths[0]);
-  sgStatus->SetColWidth(1, kSummaryWidths[1]);
+  TranslateCaptions(kMainWindowTextBase);
+  ui->sgStatus->SetColWidth(scLabel, kSummaryWidths[scLabel]);
+  ui->sgStatus->SetColWidth(scNumberOfFiles, kSummaryWidths[scNumberOfFiles]);
   FFilesTotal = FFilesUnchanged = FFilesSuccessful = FFilesFailed = 0;
   FTotalSizeBefore = FTotalSizeAfter = FSuccessSizeBefore = FSuccessSizeAfter = 0;
-  sgStatus->SetColCount(kSummaryColumns);
-  sgInfo->SetColCount(kFileColumns);
+  ui->sgStatus->SetColCount(kSummaryColumns);
+  ui->sgInfo->SetColCount(kFileColumns);
   UpdateButtons();
 }
 
@@ -377,7 +361,7 @@ void TViewReplacer::LoadSettings() {
   const vcl::TIniFile ini(LocateSettingsFile());
   SetNameMask(ini.ReadString(kSection, "MaskForName", kDefaultNameMask));
   const std::string table = ini.ReadString(kSection, "TableFile", "");
-  edTranslationTable->setText(FromBytes(table));
+  ui->edTranslationTable->setText(FromBytes(table));
   dlgOpen.InitialDir = FromBytes(FolderOf(table));
   SetFormatFlags(ReadIniInt(ini, "ADVANCED_OPTIONS"));
   SoundFile = ini.ReadString(kSection, "SoundFile", "");
@@ -388,11 +372,11 @@ void TViewReplacer::LoadSettings() {
 
 void TViewReplacer::SetSearchControls(std::int32_t Word) {
   const TSearchControls controls = SearchControlsFromWord(Word);
-  cmbSearchIn->setCurrentIndex(controls.SearchIn);
-  chkCaseSensitive->setChecked(controls.CaseSensitive);
-  chkWholeWord->setChecked(controls.WholeWord);
-  chkJustFind->setChecked(controls.JustFind);
-  chkWholeCell->setChecked(controls.WholeCell);
+  ui->cmbSearchIn->setCurrentIndex(controls.SearchIn);
+  ui->chkCaseSensitive->setChecked(controls.CaseSensitive);
+  ui->chkWholeWord->setChecked(controls.WholeWord);
+  ui->chkJustFind->setChecked(controls.JustFind);
+  ui->chkWholeCell->setChecked(controls.WholeCell);
 }
 
 void TViewReplacer::SaveSettings() {
@@ -401,7 +385,7 @@ void TViewReplacer::SaveSettings() {
     vcl::TIniFile ini(LocateSettingsFile());
     ini.WriteInteger(kSection, "ADVANCED_OPTIONS", FormatFlags());
     ini.WriteString(kSection, "MaskForName", NameMask());
-    ini.WriteString(kSection, "TableFile", ToBytes(edTranslationTable->text()));
+    ini.WriteString(kSection, "TableFile", ToBytes(ui->edTranslationTable->text()));
     ini.WriteInteger(kSection, "SearchControlWord", SearchControlWord);
     ini.WriteString(kSection, "SoundFile", SoundFile);
     ini.WriteBool(kSection, "NeedToPlaySound", NeedToPlaySound);
@@ -413,13 +397,19 @@ void TViewReplacer::SaveSettings() {
 
 // ---- run control ----------------------------------------------------------
 
+QString TViewReplacer::TableFileName() const { return ui->edTranslationTable->text(); }
+
+void TViewReplacer::SetTableFileName(const QString& Path) { ui->edTranslationTable->setText(Path); }
+
+void TViewReplacer::FocusTableBrowse() { ui->btnLoad->setFocus(); }
+
 void TViewReplacer::CollectSearchFlags() {
   TSearchControls controls;
-  controls.SearchIn = cmbSearchIn->currentIndex();
-  controls.CaseSensitive = chkCaseSensitive->isChecked();
-  controls.WholeWord = chkWholeWord->isChecked();
-  controls.WholeCell = chkWholeCell->isChecked();
-  controls.JustFind = chkJustFind->isChecked();
+  controls.SearchIn = ui->cmbSearchIn->currentIndex();
+  controls.CaseSensitive = ui->chkCaseSensitive->isChecked();
+  controls.WholeWord = ui->chkWholeWord->isChecked();
+  controls.WholeCell = ui->chkWholeCell->isChecked();
+  controls.JustFind = ui->chkJustFind->isChecked();
   SearchControlWord = CollectSearchWord(SearchControlWord, controls);
 }
 
@@ -430,9 +420,9 @@ bool TViewReplacer::RunGoesOn() const {
 }
 
 void TViewReplacer::UpdateButtons() {
-  const bool enabled = StartAndEditEnabled(ToBytes(edTranslationTable->text()), RunGoesOn());
-  btnStart->setEnabled(enabled);
-  btnEdit->setEnabled(enabled);
+  const bool enabled = StartAndEditEnabled(ToBytes(ui->edTranslationTable->text()), RunGoesOn());
+  ui->btnStart->setEnabled(enabled);
+  ui->btnEdit->setEnabled(enabled);
 }
 
 void TViewReplacer::StopWorker() {
@@ -443,16 +433,16 @@ void TViewReplacer::StopWorker() {
 }
 
 void TViewReplacer::btnStartClick() {
-  if (!PathExists(ToBytes(edTranslationTable->text()))) {
-    QMessageBox::critical(this, kViewReplacerTitle, Text(220));
-    btnLoad->setFocus();
+  if (!PathExists(ToBytes(ui->edTranslationTable->text()))) {
+    QMessageBox::critical(this, kViewReplacerTitle, Text(txtTableMissing));
+    ui->btnLoad->setFocus();
     return;
   }
   StopWorker();
-  sgInfo->setFocus();
-  btnNew->setEnabled(false);
-  btnEdit->setEnabled(false);
-  btnStart->setEnabled(false);
+  ui->sgInfo->setFocus();
+  ui->btnNew->setEnabled(false);
+  ui->btnEdit->setEnabled(false);
+  ui->btnStart->setEnabled(false);
   CollectSearchFlags();
 
   FReplacer = std::make_unique<TReplacer>(true);
@@ -471,9 +461,9 @@ void TViewReplacer::btnStartClick() {
   worker.OnProgress = [this](TReplacer& sender, std::int32_t percent) { ReplacerProgress(sender, percent); };
   const auto word = static_cast<std::uint32_t>(SearchControlWord);
   worker.FBackup = (word & (sfSaveByMask | sfNoBackup)) == 0;
-  worker.FTableFile = ToBytes(edTranslationTable->text());
+  worker.FTableFile = ToBytes(ui->edTranslationTable->text());
   worker.FSearchFlags = word;
-  SetStatusLine(Translator().GetText(222));
+  SetStatusLine(Translator().GetText(txtCheckingTable));
   // Numbers in cells become text with these settings on the worker's
   // thread: they are the run's from its first file on, not only after the
   // first size was written.
@@ -481,7 +471,7 @@ void TViewReplacer::btnStartClick() {
   worker.Resume();
 }
 
-void TViewReplacer::SetStatusLine(const std::string& Text) { pnlFilesComment->setText(FromBytes(Text)); }
+void TViewReplacer::SetStatusLine(const std::string& Text) { ui->pnlFilesComment->setText(FromBytes(Text)); }
 
 void TViewReplacer::ReplacerTerminate() {
   TReplacer& worker = *FReplacer;
@@ -489,9 +479,9 @@ void TViewReplacer::ReplacerTerminate() {
   if (state == rsTableCheckError) {
     worker.FState = rsCompleted;
     SetStatusLine(Translator().GetText(EndOfRunTextId(state)));
-    btnNew->setEnabled(true);
-    btnEdit->setEnabled(true);
-    btnStart->setEnabled(true);
+    ui->btnNew->setEnabled(true);
+    ui->btnEdit->setEnabled(true);
+    ui->btnStart->setEnabled(true);
     win::SendMessage(FHostNotifyWnd, WM_PLUGIN_NOTIFY, pnTableCheckFailed, 0);
     const TTableCell cell{worker.FErrorRow, worker.FErrorCol};
     EditorOpener()(emShowError, &cell, worker.FErrorCode);
@@ -499,9 +489,9 @@ void TViewReplacer::ReplacerTerminate() {
     SetStatusLine(Translator().GetText(EndOfRunTextId(state)));
   }
   if (worker.FState != rsCompleted) {
-    QPalette palette = pnlFilesComment->palette();
+    QPalette palette = ui->pnlFilesComment->palette();
     palette.setColor(QPalette::WindowText, Qt::red);
-    pnlFilesComment->setPalette(palette);
+    ui->pnlFilesComment->setPalette(palette);
   }
   PlayEndSound();
 }
@@ -522,7 +512,7 @@ void TViewReplacer::FormCloseQuery(bool& CanClose) {
     // The worker's reports wait while the user is asked, as the worker does
     // between files.
     vcl::TSynchronizeHold hold;
-    answer = QMessageBox::question(this, kViewReplacerTitle, Text(221),
+    answer = QMessageBox::question(this, kViewReplacerTitle, Text(txtAbortQuestion),
                                    QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
   }
   if (answer == QMessageBox::Yes) {
@@ -552,10 +542,10 @@ void TViewReplacer::showEvent(QShowEvent* event) {
 }
 
 void TViewReplacer::FormShow() {
-  sgInfo->Tag = gtHighlightCurrentRow;
-  sgStatus->Tag = gtFocusedHeaderColour;
-  lblWordInfo->setText(FromBytes(ExcelVersionLabel(GetExcelVersion())));
-  lblWordInfo->adjustSize();
+  ui->sgInfo->Tag = gtHighlightCurrentRow;
+  ui->sgStatus->Tag = gtFocusedHeaderColour;
+  ui->lblWordInfo->setText(FromBytes(ExcelVersionLabel(GetExcelVersion())));
+  ui->lblWordInfo->adjustSize();
 }
 
 win::LRESULT TViewReplacer::WindowProcedure(win::UINT Message, win::WPARAM wParam, win::LPARAM lParam) {
@@ -608,7 +598,7 @@ bool TViewReplacer::FormKeyDown(int Key) {
     return true;
   }
   if (Key == Qt::Key_F1) {
-    btnHelp->click();
+    ui->btnHelp->click();
     return true;
   }
   // As on the desktop, Enter presses the button that has the focus; the
@@ -624,46 +614,25 @@ bool TViewReplacer::FormKeyDown(int Key) {
 
 void TViewReplacer::resizeEvent(QResizeEvent* event) {
   QDialog::resizeEvent(event);
-  LayOutAlignedControls();
+  // The form's layout places the controls; the path column takes the room
+  // they leave, so they must be in place first.
+  layout()->activate();
   FormResize();
 }
 
-// The controls aligned to the top, the bottom or the rest of the window,
-// and the grids inside the statistics group.
-void TViewReplacer::LayOutAlignedControls() {
-  const int w = width();
-  const int h = height();
-  gbTranslationTable->setGeometry(0, 0, w, kTableGroupHeight);
-  gbParameters->setGeometry(0, kTableGroupHeight, w, kParametersGroupHeight);
-  pnlBtn->setGeometry(0, h - kButtonPanelHeight, w, kButtonPanelHeight);
-  ui->bvlBot->setGeometry(0, 0, w, 2);
-  pnlFilesComment->setGeometry(0, h - kButtonPanelHeight - kStatusLineHeight, w, kStatusLineHeight);
-  const int statisticsTop = kTableGroupHeight + kParametersGroupHeight;
-  const int statisticsHeight = std::max(pnlFilesComment->y() - statisticsTop, 0);
-  gbStatistics->setGeometry(0, statisticsTop, w, statisticsHeight);
-  // Inside the frame and below the caption, as the group's client area.
-  const int captionHeight = gbStatistics->fontMetrics().height() + 2;
-  const QRect inner(kEdgeWidth, captionHeight, std::max(w - 2 * kEdgeWidth, 0),
-                    std::max(statisticsHeight - captionHeight - kEdgeWidth, 0));
-  const int statusHeight = std::min(kSummaryHeight, inner.height());
-  sgStatus->setGeometry(inner.left(), inner.bottom() + 1 - statusHeight, inner.width(), statusHeight);
-  sgInfo->setGeometry(inner.left(), inner.top(), inner.width(), inner.height() - statusHeight);
-}
-
+// The path column takes the width the other columns leave: a matter of
+// the grid's contents, not of the controls' anchors.
 void TViewReplacer::FormResize() {
   int others = 0;
-  for (int c = 1; c < sgInfo->ColCount(); ++c) others += sgInfo->ColWidth(c);
-  const TPathColumnRoom room{gbStatistics->width(),
+  for (int c = fcSizeBefore; c < ui->sgInfo->ColCount(); ++c) others += ui->sgInfo->ColWidth(c);
+  const TPathColumnRoom room{ui->gbStatistics->width(),
                              style()->pixelMetric(QStyle::PM_ScrollBarExtent),
                              kEdgeWidth,
                              others,
-                             sgInfo->GridLineWidth(),
-                             sgInfo->ColCount(),
-                             sgInfo->ColWidth(0)};
-  sgInfo->SetColWidth(0, PathColumnWidth(room));
-  btnLoad->move(gbParameters->width() - btnLoad->width() - kSideGap, btnLoad->y());
-  btnOptions->move(gbParameters->width() - btnOptions->width() - kSideGap, btnOptions->y());
-  edTranslationTable->resize(btnLoad->x() - 2 * edTranslationTable->x() + 2, edTranslationTable->height());
+                             ui->sgInfo->GridLineWidth(),
+                             ui->sgInfo->ColCount(),
+                             ui->sgInfo->ColWidth(fcName)};
+  ui->sgInfo->SetColWidth(fcName, PathColumnWidth(room));
 }
 
 // ---- other controls -------------------------------------------------------
@@ -672,13 +641,13 @@ void TViewReplacer::btnHelpClick() { win::ShellExecute("open", ProgramFolder() +
 
 void TViewReplacer::btnLoadClick() {
   if (!dlgOpen.Execute()) return;
-  edTranslationTable->setText(dlgOpen.FileName);
+  ui->edTranslationTable->setText(dlgOpen.FileName);
   UpdateButtons();
 }
 
 void TViewReplacer::btnOptionsClick() {
   // The dialog lives while it is shown, and goes on every way out.
-  const auto dialog = std::make_unique<TfrmOptions>(this, chkWholeCell->isChecked());
+  const auto dialog = std::make_unique<TfrmOptions>(this, ui->chkWholeCell->isChecked());
   frmOptions = dialog.get();
   const struct TForget {
     ~TForget() { frmOptions = nullptr; }
@@ -687,7 +656,7 @@ void TViewReplacer::btnOptionsClick() {
 }
 
 void TViewReplacer::chkWholeCellClick() {
-  if (!chkWholeCell->isChecked() && (FormatFlags() & static_cast<std::int32_t>(ffHighlight)) != 0) {
+  if (!ui->chkWholeCell->isChecked() && (FormatFlags() & static_cast<std::int32_t>(ffHighlight)) != 0) {
     SetFormatFlags(FormatFlags() & ~static_cast<std::int32_t>(ffHighlight));
   }
 }
@@ -698,7 +667,7 @@ void TViewReplacer::btnEditClick() { EditorOpener()(emEdit, nullptr, 0); }
 
 // ---- files, results and statistics ----------------------------------------
 
-int TViewReplacer::LastRow() const { return sgInfo->RowCount() - 1; }
+int TViewReplacer::LastRow() const { return ui->sgInfo->RowCount() - 1; }
 
 void TViewReplacer::ReplacerNeedNextFile(TReplacer& /*Sender*/) {
   win::PostMessage(FHostNotifyWnd, WM_PLUGIN_NOTIFY, pnNextFile, static_cast<win::LPARAM>(Handle()));
@@ -740,13 +709,13 @@ win::LRESULT TViewReplacer::WMHostReply(win::WPARAM wParam, win::LPARAM lParam) 
 void TViewReplacer::AddFileRow() {
   const std::string& path = FReplacer->FFileName;
   SetStatusLine(path);
-  if (!(sgInfo->RowCount() == 2 && sgInfo->Cell(0, 1).empty())) sgInfo->SetRowCount(sgInfo->RowCount() + 1);
-  sgInfo->SetCell(0, LastRow(), path);
-  sgInfo->SetRow(LastRow());
+  if (!(ui->sgInfo->RowCount() == 2 && ui->sgInfo->Cell(fcName, 1).empty())) ui->sgInfo->SetRowCount(ui->sgInfo->RowCount() + 1);
+  ui->sgInfo->SetCell(fcName, LastRow(), path);
+  ui->sgInfo->SetRow(LastRow());
 }
 
 void TViewReplacer::ReplacerProgress(TReplacer& /*Sender*/, std::int32_t Percent) {
-  sgInfo->SetCell(5, LastRow(), std::to_string(Percent) + "%" + kGreenMarker);
+  ui->sgInfo->SetCell(fcStatus, LastRow(), std::to_string(Percent) + "%" + kGreenMarker);
 }
 
 void TViewReplacer::ReplacerFileResult(TReplacer& /*Sender*/, std::int32_t ResultCode,
@@ -759,15 +728,15 @@ void TViewReplacer::ReplacerFileResult(TReplacer& /*Sender*/, std::int32_t Resul
   if (sized) {
     FTotalSizeBefore += CountedSize(SizeBefore);
     FTotalSizeAfter += CountedSize(SizeAfter);
-    sgInfo->SetCell(1, row, FormatSizeDigits(SizeBefore));
-    sgInfo->SetCell(2, row, FormatSizeDigits(SizeAfter));
-    sgInfo->SetCell(3, row, FormatSizeDigits(SizeAfter - SizeBefore));
-    sgInfo->SetCell(4, row, FormatSizeDigits(Amount));
+    ui->sgInfo->SetCell(fcSizeBefore, row, FormatSizeDigits(SizeBefore));
+    ui->sgInfo->SetCell(fcSizeAfter, row, FormatSizeDigits(SizeAfter));
+    ui->sgInfo->SetCell(fcChangedSize, row, FormatSizeDigits(SizeAfter - SizeBefore));
+    ui->sgInfo->SetCell(fcAmount, row, FormatSizeDigits(Amount));
   } else {
-    for (int col = 1; col <= 4; ++col) sgInfo->SetCell(col, row, "?");
+    for (int col = fcSizeBefore; col <= fcAmount; ++col) ui->sgInfo->SetCell(col, row, "?");
   }
   UpdateStatistics(ResultCode, SizeBefore, SizeAfter);
-  sgInfo->SetCell(5, row, FileStatusText(ResultCode, ErrorCode));
+  ui->sgInfo->SetCell(fcStatus, row, FileStatusText(ResultCode, ErrorCode));
 }
 
 void TViewReplacer::UpdateStatistics(std::int32_t ResultCode, std::int64_t SizeBefore,
@@ -783,17 +752,17 @@ void TViewReplacer::UpdateStatistics(std::int32_t ResultCode, std::int64_t SizeB
   }
   const std::int64_t unchangedBefore = FTotalSizeBefore - FSuccessSizeBefore;
   const std::int64_t unchangedAfter = FTotalSizeAfter - FSuccessSizeAfter;
-  sgStatus->SetCell(2, 1, FormatSizeDigits(FTotalSizeBefore));
-  sgStatus->SetCell(3, 1, FormatSizeDigits(FTotalSizeAfter));
-  sgStatus->SetCell(4, 1, FormatSizeDigits(FTotalSizeAfter - FTotalSizeBefore));
-  sgStatus->SetCell(2, 2, FormatSizeDigits(unchangedBefore));
-  sgStatus->SetCell(3, 2, FormatSizeDigits(unchangedAfter));
-  sgStatus->SetCell(4, 2, "0");
-  sgStatus->SetCell(2, 3, FormatSizeDigits(FSuccessSizeBefore));
-  sgStatus->SetCell(3, 3, FormatSizeDigits(FSuccessSizeAfter));
-  sgStatus->SetCell(4, 3, FormatSizeDigits(FSuccessSizeAfter - FSuccessSizeBefore));
-  sgStatus->SetCell(1, 1, std::to_string(FFilesTotal));
-  sgStatus->SetCell(1, 2, std::to_string(FFilesUnchanged));
-  sgStatus->SetCell(1, 3, std::to_string(FFilesSuccessful));
-  sgStatus->SetCell(1, 4, std::to_string(FFilesFailed));
+  ui->sgStatus->SetCell(scSizeBefore, srAllFiles, FormatSizeDigits(FTotalSizeBefore));
+  ui->sgStatus->SetCell(scSizeAfter, srAllFiles, FormatSizeDigits(FTotalSizeAfter));
+  ui->sgStatus->SetCell(scChangedSize, srAllFiles, FormatSizeDigits(FTotalSizeAfter - FTotalSizeBefore));
+  ui->sgStatus->SetCell(scSizeBefore, srAllUnchanged, FormatSizeDigits(unchangedBefore));
+  ui->sgStatus->SetCell(scSizeAfter, srAllUnchanged, FormatSizeDigits(unchangedAfter));
+  ui->sgStatus->SetCell(scChangedSize, srAllUnchanged, "0");
+  ui->sgStatus->SetCell(scSizeBefore, srAllSuccessful, FormatSizeDigits(FSuccessSizeBefore));
+  ui->sgStatus->SetCell(scSizeAfter, srAllSuccessful, FormatSizeDigits(FSuccessSizeAfter));
+  ui->sgStatus->SetCell(scChangedSize, srAllSuccessful, FormatSizeDigits(FSuccessSizeAfter - FSuccessSizeBefore));
+  ui->sgStatus->SetCell(scNumberOfFiles, srAllFiles, std::to_string(FFilesTotal));
+  ui->sgStatus->SetCell(scNumberOfFiles, srAllUnchanged, std::to_string(FFilesUnchanged));
+  ui->sgStatus->SetCell(scNumberOfFiles, srAllSuccessful, std::to_string(FFilesSuccessful));
+  ui->sgStatus->SetCell(scNumberOfFiles, srAllFailed, std::to_string(FFilesFailed));
 }

@@ -19,15 +19,6 @@
 #include "documentForm.h"
 #include "system/Messages.h"
 
-class QCheckBox;
-class QComboBox;
-class QGroupBox;
-class QLabel;
-class QLineEdit;
-class QPushButton;
-namespace vcl {
-class TStringGrid;
-}
 namespace Ui {
 class TViewReplacer;
 }
@@ -58,6 +49,13 @@ class TViewReplacer : public QDialog {
   void LoadSettings();
   void SaveSettings();
 
+  // The path in the translation table's box: the table editor opens it,
+  // and puts there a new table it saved.
+  QString TableFileName() const;
+  void SetTableFileName(const QString& Path);
+  // After a missing table, the user is sent to choose one.
+  void FocusTableBrowse();
+
   void CollectSearchFlags();
   void UpdateButtons();
   void FormCloseQuery(bool& CanClose);
@@ -80,38 +78,6 @@ class TViewReplacer : public QDialog {
   win::HWND FHostMainWnd = 0;
   win::HWND FHostNotifyWnd = 0;
 
-  std::int32_t FFilesTotal = 0;
-  std::int32_t FFilesUnchanged = 0;
-  std::int32_t FFilesSuccessful = 0;
-  std::int32_t FFilesFailed = 0;
-  std::int64_t FTotalSizeBefore = 0;
-  std::int64_t FTotalSizeAfter = 0;
-  std::int64_t FSuccessSizeBefore = 0;
-  std::int64_t FSuccessSizeAfter = 0;
-
-  // The controls, by their names in the form.
-  QGroupBox* gbTranslationTable;
-  QLineEdit* edTranslationTable;
-  QPushButton* btnLoad;
-  QPushButton* btnNew;
-  QPushButton* btnEdit;
-  QGroupBox* gbParameters;
-  QLabel* Label1;
-  QComboBox* cmbSearchIn;
-  QCheckBox* chkCaseSensitive;
-  QCheckBox* chkWholeWord;
-  QCheckBox* chkWholeCell;
-  QCheckBox* chkJustFind;
-  QPushButton* btnOptions;
-  QGroupBox* gbStatistics;
-  vcl::TStringGrid* sgInfo;
-  vcl::TStringGrid* sgStatus;
-  QLabel* pnlFilesComment;
-  QWidget* pnlBtn;
-  QPushButton* btnStart;
-  QPushButton* btnCancel;
-  QPushButton* btnHelp;
-  QLabel* lblWordInfo;
   TOpenDialog dlgOpen;
 
  public slots:
@@ -139,7 +105,6 @@ class TViewReplacer : public QDialog {
   void SetWindowFont();
   void SetUpGrids();
   void SetUpPictures();
-  void LayOutAlignedControls();
   void SetSearchControls(std::int32_t Word);
   void SetStatusLine(const std::string& Text);
   void PlayEndSound();
@@ -153,6 +118,16 @@ class TViewReplacer : public QDialog {
   // change is not taken for one the desktop made.
   bool FApplyingSysCommand = false;
   Qt::WindowStates FLastWindowState;
+
+  // The totals that sgStatus shows.
+  std::int32_t FFilesTotal = 0;
+  std::int32_t FFilesUnchanged = 0;
+  std::int32_t FFilesSuccessful = 0;
+  std::int32_t FFilesFailed = 0;
+  std::int64_t FTotalSizeBefore = 0;
+  std::int64_t FTotalSizeAfter = 0;
+  std::int64_t FSuccessSizeBefore = 0;
+  std::int64_t FSuccessSizeAfter = 0;
 };
 
 // The window while StartPlugin runs; null otherwise.

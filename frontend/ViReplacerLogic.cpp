@@ -1,6 +1,7 @@
 #include "ViReplacerLogic.h"
 
 #include "GridCellPainter.h"
+#include "TextIds.h"
 #include "tables.h"
 #include "translator.h"
 
@@ -60,23 +61,23 @@ std::int64_t CountedSize(std::int64_t Size) { return Size < 0 ? 0 : Size; }
 
 std::int32_t EndOfRunTextId(TReplacerState State) {
   switch (State) {
-    case rsAborted: return 216;
-    case rsCompleted: return 215;
-    case rsTableOpenError: return 217;
-    case rsExcelStartError: return 218;
-    case rsTableCheckError: return 219;
+    case rsAborted: return txtOperationAborted;
+    case rsCompleted: return txtOperationCompleted;
+    case rsTableOpenError: return txtTableOpenError;
+    case rsExcelStartError: return txtExcelStartError;
+    case rsTableCheckError: return txtChooseTable;
     case rsRunning: break;
   }
   // A run that ended by a failure that escaped it: the worker marks such a
   // run aborted, so this stands only for a state no run should end in.
-  return 216;
+  return txtOperationAborted;
 }
 
 std::string ExcelVersionLabel(std::int32_t Version) {
-  if (Version == 0) return Translator().GetText(237);
+  if (Version == 0) return Translator().GetText(txtExcelNotDetected);
   const char* year = VersionYear(Version);
-  if (year == nullptr) return Translator().GetText(239);
-  std::string label = Translator().GetText(238);
+  if (year == nullptr) return Translator().GetText(txtLatestExcelDetected);
+  std::string label = Translator().GetText(txtExcelDetected);
   const std::size_t placeholder = label.find("%s");
   if (placeholder != std::string::npos) label.replace(placeholder, 2, year);
   return label;
@@ -85,14 +86,14 @@ std::string ExcelVersionLabel(std::int32_t Version) {
 std::string FileStatusText(std::int32_t ResultCode, std::int32_t StepCode) {
   switch (ResultCode) {
     case rcFailed: {
-      std::string text = Translator().GetText(210);
+      std::string text = Translator().GetText(txtFailed);
       if (StepCode != 0) text += "_" + std::to_string(StepCode);
       return text + kRedMarker;
     }
-    case rcSuccess: return std::string(Translator().GetText(211)) + kGreenMarker;
-    case rcUnchanged: return Translator().GetText(209);
-    case rcNotSupported: return std::string(Translator().GetText(213)) + kRedMarker;
-    case rcProtected: return std::string(Translator().GetText(214)) + kRedMarker;
+    case rcSuccess: return std::string(Translator().GetText(txtSuccessful)) + kGreenMarker;
+    case rcUnchanged: return Translator().GetText(txtUnchanged);
+    case rcNotSupported: return std::string(Translator().GetText(txtNotSupported)) + kRedMarker;
+    case rcProtected: return std::string(Translator().GetText(txtProtected)) + kRedMarker;
     default: return {};
   }
 }

@@ -20,21 +20,23 @@
 #include "system/LastError.h"
 #include "system/SpecialFolders.h"
 #include "system/TextCodec.h"
+#include "TextIds.h"
 #include "system/Trace.h"
 #include "translator.h"
 #include "ui_documentForm.h"
+#include "vcl/TAnchorLayout.h"
 
 TDocForm* DocForm = nullptr;
 
 namespace {
 
 constexpr TDefaultText kEditorTexts[] = {
-    {243, "Text in cell in different colors."},
-    {244, "Size of the text is different in cell."},
-    {245, "Underline style is not set for the whole text in the cell."},
-    {246, "Please correct text in the cell"},
-    {247, "Please apply formatting for the whole cell."},
-    {248, "Do you want to save the changes you made to '"},
+    {txtCellColours, "Text in cell in different colors."},
+    {txtCellSizes, "Size of the text is different in cell."},
+    {txtCellUnderline, "Underline style is not set for the whole text in the cell."},
+    {txtCorrectCell, "Please correct text in the cell"},
+    {txtFormatWholeCell, "Please apply formatting for the whole cell."},
+    {txtSaveQuestion, "Do you want to save the changes you made to '"},
 };
 
 constexpr const char* kSheetClass = "Excel.sheet";
@@ -86,19 +88,19 @@ std::string FreeTableName(const std::string& Folder) {
 }
 
 std::string CellErrorMessage(std::int32_t ErrorKind) {
-  std::int32_t explanation = 246;
+  std::int32_t explanation = txtCorrectCell;
   switch (ErrorKind) {
     case 63:
-    case 64: explanation = 243; break;
-    case 65: explanation = 244; break;
-    case 66: explanation = 245; break;
+    case 64: explanation = txtCellColours; break;
+    case 65: explanation = txtCellSizes; break;
+    case 66: explanation = txtCellUnderline; break;
     default: break;
   }
-  return std::string(Translator().GetText(explanation)) + '\r' + Translator().GetText(247);
+  return std::string(Translator().GetText(explanation)) + '\r' + Translator().GetText(txtFormatWholeCell);
 }
 
 std::string SaveQuestion(const std::string& FileName) {
-  return std::string(Translator().GetText(248)) + StripExtension(ExtractFileName(FileName)) + "'?";
+  return std::string(Translator().GetText(txtSaveQuestion)) + StripExtension(ExtractFileName(FileName)) + "'?";
 }
 
 TDocForm::TDocForm(QWidget* Owner)
@@ -109,12 +111,9 @@ TDocForm::TDocForm(QWidget* Owner)
             return WindowProcedure(Message, wParam, lParam);
           })) {
   ui->setupUi(this);
-  pnlMain = ui->pnlMain;
-  ExcelContainer = ui->ExcelContainer;
-  MainMenu = ui->MainMenu;
-  mmTextContainer = ui->mmTextContainer;
-  layout()->setMenuBar(MainMenu);
-  ExcelContainer->SetCaption(QStringLiteral("Translation Table"));
+  vcl::TAnchorLayout::Install(this);
+  layout()->setMenuBar(ui->MainMenu);
+  ui->ExcelContainer->SetCaption(QStringLiteral("Translation Table"));
   setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
                  Qt::WindowCloseButtonHint);
   // "MS Sans Serif" of 11 pixels: Liberation Sans has the metrics of the
@@ -143,20 +142,20 @@ win::LRESULT TDocForm::WindowProcedure(win::UINT Message, win::WPARAM wParam, wi
 void TDocForm::LoadTable(const std::string& TableName) {
   FFileName = TableName;
   if (TableName.empty()) {
-    ExcelContainer->CreateObject(kSheetClass);
+    ui->ExcelContainer->CreateObject(kSheetClass);
   } else if (IsTextTable(TableName)) {
     // A table that cannot be read leaves the memo empty, so that no other
     // table's text can be saved under its name.
-    mmTextContainer->clear();
+    ui->mmTextContainer->clear();
     FTextLines = vcl::TStrings{};
     vcl::TStrings lines;
     if (!lines.LoadFromFile(TableName)) throw std::runtime_error("Cannot open file \"" + TableName + "\"");
     FTextLines = lines;
     QStringList shown;
     for (const std::u16string& line : lines.lines) shown << QString::fromStdU16String(line);
-    mmTextContainer->setPlainText(shown.join(QChar(u'\n')));
+    ui->mmTextContainer->setPlainText(shown.join(QChar(u'\n')));
   } else {
-    ExcelContainer->CreateObjectFromFile(TableName);
+    ui->ExcelContainer->CreateObjectFromFile(TableName);
   }
 }
 
@@ -172,10 +171,10 @@ void TDocForm::ReportError(const std::exception& Error) {
 void TDocForm::FormShow() {
   FOpened = true;
   OnShow = nullptr;
-  if (ExcelContainer->isHidden() || ExcelContainer->State() == vcl::TObjectState::osEmpty) return;
+  if (ui->ExcelContainer->isHidden() || ui->ExcelContainer->State() == vcl::TObjectState::osEmpty) return;
   try {
-    ExcelContainer->DoVerb(vcl::ovInPlaceActivate);
-    const ole::Variant workbook = ExcelContainer->OleObject();
+    ui->ExcelContainer->DoVerb(vcl::ovInPlaceActivate);
+    const ole::Variant workbook = ui->ExcelContainer->OleObject();
     if (FEditorMode == emShowError) {
       CellOf(workbook, FErrorRow, FErrorCol).Call("Activate");
       CellOf(workbook, FErrorRow, FErrorCol).Call("Select");
@@ -206,8 +205,8 @@ int TDocForm::AskToSave() {
 // backup: the backup takes the table's name again, the failure is shown,
 // and the window stays open with the edits.
 bool TDocForm::SaveWorkbook(const std::string& Backup) {
-  ExcelContainer->DoVerb(vcl::ovInPlaceActivate);
-  const ole::Variant workbook = ExcelContainer->OleObject();
+  ui->ExcelContainer->DoVerb(vcl::ovInPlaceActivate);
+  const ole::Variant workbook = ui->ExcelContainer->OleObject();
   if (!workbook.IsDispatch()) return true;
   bool moved = false;
   if (!Backup.empty()) {
@@ -226,7 +225,7 @@ bool TDocForm::SaveWorkbook(const std::string& Backup) {
 
 // A text table that cannot be written keeps the window open with the memo.
 bool TDocForm::SaveTextTable() {
-  FTextLines.SetText(mmTextContainer->toPlainText().toStdU16String());
+  FTextLines.SetText(ui->mmTextContainer->toPlainText().toStdU16String());
   if (FTextLines.SaveToFile(FFileName)) return true;
   ReportError(std::runtime_error("The table \"" + FFileName + "\" cannot be saved: " +
                                  win::SysErrorMessage(win::GetLastError())));
@@ -234,7 +233,7 @@ bool TDocForm::SaveTextTable() {
 }
 
 void TDocForm::CloseCommand() {
-  if (ExcelContainer->State() != vcl::TObjectState::osEmpty) {
+  if (ui->ExcelContainer->State() != vcl::TObjectState::osEmpty) {
     std::string backup = FFileName + ".bak";
     if (FFileName.empty()) {
       backup.clear();
@@ -251,7 +250,7 @@ void TDocForm::CloseCommand() {
         return;
       }
     }
-    ExcelContainer->DestroyObject();
+    ui->ExcelContainer->DestroyObject();
   } else if (IsTextTable(FFileName)) {
     const int answer = AskToSave();
     if (answer == QMessageBox::Cancel) return;
@@ -301,6 +300,11 @@ void TDocForm::changeEvent(QEvent* event) {
   }
 }
 
+void TDocForm::ShowTableControl(bool TextTable) {
+  ui->ExcelContainer->setVisible(!TextTable);
+  ui->mmTextContainer->setVisible(TextTable);
+}
+
 void TDocForm::ShowModal() {
   setWindowState(windowState() & ~Qt::WindowMinimized);
   exec();
@@ -311,7 +315,7 @@ namespace {
 // The main window takes a new table that was saved as its own.
 void AdoptNewTable() {
   if (DocForm->FEditorMode == emNew && PathExists(DocForm->FFileName)) {
-    ViewReplacer->edTranslationTable->setText(FromBytes(DocForm->FFileName));
+    ViewReplacer->SetTableFileName(FromBytes(DocForm->FFileName));
   }
 }
 
@@ -319,14 +323,14 @@ void AdoptNewTable() {
 
 void OpenTableEditor(TTableEditorMode Mode, const TTableCell* Cell, std::int32_t ErrorKind) {
   if (ViewReplacer == nullptr) return;
-  std::string table = ToBytes(ViewReplacer->edTranslationTable->text());
+  std::string table = ToBytes(ViewReplacer->TableFileName());
   bool textTable = false;
   if (Mode == emNew) {
     table.clear();
   } else {
     if (!PathExists(table)) {
-      QMessageBox::critical(ViewReplacer, ViewReplacer->windowTitle(), Text(220));
-      ViewReplacer->btnLoad->setFocus();
+      QMessageBox::critical(ViewReplacer, ViewReplacer->windowTitle(), Text(txtTableMissing));
+      ViewReplacer->FocusTableBrowse();
       return;
     }
     textTable = IsTextTable(table);
@@ -340,8 +344,7 @@ void OpenTableEditor(TTableEditorMode Mode, const TTableCell* Cell, std::int32_t
     DocForm->FErrorCol = Cell->Col;
   }
   DocForm->FErrorKind = ErrorKind;
-  DocForm->ExcelContainer->setVisible(!textTable);
-  DocForm->mmTextContainer->setVisible(textTable);
+  DocForm->ShowTableControl(textTable);
   try {
     DocForm->LoadTable(table);
   } catch (const std::exception&) {

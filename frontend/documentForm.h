@@ -28,12 +28,6 @@ void RegisterEditorTexts();
 #include "system/Messages.h"
 #include "vcl/TStrings.h"
 
-class QFrame;
-class QMenuBar;
-class QPlainTextEdit;
-namespace vcl {
-class TOleContainer;
-}
 namespace Ui {
 class TDocForm;
 }
@@ -76,10 +70,9 @@ class TDocForm : public QDialog {
   // Shows the window modally until it closes or is minimised.
   void ShowModal();
 
-  QFrame* pnlMain;
-  vcl::TOleContainer* ExcelContainer;
-  QMenuBar* MainMenu;
-  QPlainTextEdit* mmTextContainer;
+  // Each opening shows the sheet, or for a text table the memo, filling
+  // the window; the other is hidden.
+  void ShowTableControl(bool TextTable);
 
   std::int32_t FErrorRow = 0;
   std::int32_t FErrorCol = 0;

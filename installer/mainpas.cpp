@@ -21,6 +21,7 @@
 #include "system/Shell.h"
 #include "system/Trace.h"
 #include "ui_mainpas.h"
+#include "vcl/TAnchorLayout.h"
 #include "vcl/TRegistry.h"
 
 using namespace win;
@@ -63,7 +64,6 @@ const QStringList kTahoma{"Tahoma", "DejaVu Sans", "Liberation Sans"};
 
 constexpr int kWelcomeTextTop = 22;
 constexpr int kRequirementsTextTop = 38;
-constexpr int kCaptionGap = 8;
 
 QMessageBox::StandardButton AskUser(QWidget* owner, QMessageBox::Icon icon, const QString& title,
                                     const QString& text, QMessageBox::StandardButtons buttons) {
@@ -80,6 +80,7 @@ bool IsHostVersionSupported(std::int32_t VersionHi, std::int32_t VersionLo) {
 
 TfrmInstall::TfrmInstall(QWidget* parent) : QWidget(parent), ui(new Ui::TfrmInstall) {
   ui->setupUi(this);
+  vcl::TAnchorLayout::Install(this);
   setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                  Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                  Qt::WindowCloseButtonHint);
@@ -140,13 +141,16 @@ void TfrmInstall::showEvent(QShowEvent* event) {
   FormShow();
 }
 
+// The icon and the title are centred as one group: where they go depends on
+// the title's width, which no anchor can say.  The gap between them stays
+// the form's.
 void TfrmInstall::FormShow() {
+  const int gap = ui->lblCaption->x() - (ui->imgLabel->x() + ui->imgLabel->width());
   ui->lblCaption->setText(QStringLiteral("Fennick for MS Excel V2.5 Install "));
   ui->lblCaption->adjustSize();
-  const int left =
-      (ui->pnlMain->width() - ui->imgLabel->width() - ui->lblCaption->width() - kCaptionGap) / 2;
+  const int left = (ui->pnlMain->width() - ui->imgLabel->width() - ui->lblCaption->width() - gap) / 2;
   ui->imgLabel->move(left, ui->imgLabel->y());
-  ui->lblCaption->move(left + ui->imgLabel->width() + kCaptionGap, ui->lblCaption->y());
+  ui->lblCaption->move(left + ui->imgLabel->width() + gap, ui->lblCaption->y());
 }
 
 void TfrmInstall::closeEvent(QCloseEvent* event) {

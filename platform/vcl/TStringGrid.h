@@ -36,7 +36,9 @@ class TStringGrid : public QAbstractScrollArea {
   void SetColCount(int count);
   int RowCount() const { return rowCount_; }
   void SetRowCount(int count);
+  int FixedRows() const { return fixedRows_; }
   void SetFixedRows(int count);
+  int FixedCols() const { return fixedCols_; }
   void SetFixedCols(int count);
 
   // The width new columns take.

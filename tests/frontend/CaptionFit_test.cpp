@@ -156,21 +156,23 @@ TEST_P(CaptionFitTest, MainWindowCaptionsFitTheirControls) {
   ASSERT_EQ(window_.size(), QSize(582, 450));
   Measurements measure;
   MeasureButtonsAndBoxes(window_, measure);
-  MeasureGridHeaders(*window_.sgInfo, measure);
-  MeasureGridHeaders(*window_.sgStatus, measure);
+  MeasureGridHeaders(*window_.findChild<vcl::TStringGrid*>("sgInfo"), measure);
+  MeasureGridHeaders(*window_.findChild<vcl::TStringGrid*>("sgStatus"), measure);
 
   // The search list shows its widest item.
-  measure.CheckSized(*window_.cmbSearchIn, window_.cmbSearchIn->itemText(0));
-  measure.Check(*window_.Label1, window_.Label1->text(), window_.Label1->sizeHint().width(), LabelRoom(*window_.Label1));
+  const QComboBox& searchIn = *window_.findChild<QComboBox*>("cmbSearchIn");
+  measure.CheckSized(searchIn, searchIn.itemText(0));
+  const QLabel& searchInLabel = *window_.findChild<QLabel*>("Label1");
+  measure.Check(searchInLabel, searchInLabel.text(), searchInLabel.sizeHint().width(), LabelRoom(searchInLabel));
 
   // The version label, with each of its texts; the longest year name.
-  QLabel& version = *window_.lblWordInfo;
+  QLabel& version = *window_.findChild<QLabel*>("lblWordInfo");
   for (const std::int32_t id : {237, 238, 239}) {
     version.setText(QString::fromUtf8(Translator().GetText(id)).replace(QStringLiteral("%s"), QStringLiteral("2010")));
     measure.Check(version, version.text(), version.sizeHint().width(), LabelRoom(version));
   }
   // The status line, with its caption and every text a run's end puts there.
-  QLabel& status = *window_.pnlFilesComment;
+  QLabel& status = *window_.findChild<QLabel*>("pnlFilesComment");
   for (const std::int32_t id : {305, 215, 216, 217, 218, 219, 222}) {
     status.setText(QString::fromUtf8(Translator().GetText(id)));
     measure.CheckSized(status, status.text());

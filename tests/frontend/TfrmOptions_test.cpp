@@ -256,7 +256,9 @@ TEST_F(OptionsDialogTest, RowsFillTheListAfterShow) {
 TEST_F(OptionsDialogTest, RowsFollowTheListsHeightWhenShown) {
   TfrmOptions dialog(nullptr, true);
   TCheckListBox& list = List(dialog);
-  list.resize(list.width(), 150);
+  // The list fills its band: a taller band makes it 150 pixels high.
+  auto& band = Control<QWidget>(dialog, "gbVisualStyles");
+  band.resize(band.width(), band.height() + 150 - list.height());
   dialog.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
   EXPECT_EQ(list.ItemHeight(), 150 / kItems);

@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -91,25 +92,32 @@ class MainWindowTest : public engine_testing::SpreadsheetTest {
   }
   HostFile Entry(const std::string& name) const { return HostFile{folder_.Path(), name}; }
   void SetTable(const std::string& path) {
-    window_.edTranslationTable->clear();
-    QTest::keyClicks(window_.edTranslationTable, QString::fromStdString(path));
+    Find<QLineEdit>("edTranslationTable")->clear();
+    QTest::keyClicks(Find<QLineEdit>("edTranslationTable"), QString::fromStdString(path));
   }
   bool RunEnded() {
     return RunEventsUntil([this] { return window_.FReplacer && window_.FReplacer->Finished(); });
   }
-  std::string Status() const { return Utf8(window_.pnlFilesComment->text()); }
-  bool StatusIsRed() const { return window_.pnlFilesComment->palette().color(QPalette::WindowText) == QColor(Qt::red); }
+  // A control of the window by its name in the form.
+  template <typename T>
+  T* Find(const char* name) const {
+    auto* control = dynamic_cast<T*>(window_.findChild<QWidget*>(QLatin1String(name)));
+    if (control == nullptr) throw std::runtime_error(std::string("no control ") + name);
+    return control;
+  }
+  std::string Status() const { return Utf8(Find<QLabel>("pnlFilesComment")->text()); }
+  bool StatusIsRed() const { return Find<QLabel>("pnlFilesComment")->palette().color(QPalette::WindowText) == QColor(Qt::red); }
   std::vector<bool> RunButtons() const {
-    return {window_.btnStart->isEnabled(), window_.btnNew->isEnabled(), window_.btnEdit->isEnabled()};
+    return {Find<QPushButton>("btnStart")->isEnabled(), Find<QPushButton>("btnNew")->isEnabled(), Find<QPushButton>("btnEdit")->isEnabled()};
   }
   std::vector<std::string> InfoRow(int row) const {
     std::vector<std::string> cells;
-    for (int col = 0; col < 6; ++col) cells.push_back(window_.sgInfo->Cell(col, row));
+    for (int col = 0; col < 6; ++col) cells.push_back(Find<vcl::TStringGrid>("sgInfo")->Cell(col, row));
     return cells;
   }
   std::vector<std::string> StatusRow(int row) const {
     std::vector<std::string> cells;
-    for (int col = 0; col < 5; ++col) cells.push_back(window_.sgStatus->Cell(col, row));
+    for (int col = 0; col < 5; ++col) cells.push_back(Find<vcl::TStringGrid>("sgStatus")->Cell(col, row));
     return cells;
   }
 
@@ -152,33 +160,33 @@ TEST_F(MainWindowTest, EveryControlSitsAtItsPlaceWithItsCaption) {
     ASSERT_NE(control, nullptr) << place.Name;
     EXPECT_EQ(control->geometry(), QRect(place.X, place.Y, place.W, place.H)) << place.Name;
   }
-  EXPECT_EQ(window_.Label1->pos(), QPoint(10, 20));
-  EXPECT_EQ(window_.lblWordInfo->pos(), QPoint(344, 16));
-  EXPECT_EQ(window_.gbStatistics->geometry(), QRect(0, 145, 582, 248));
-  EXPECT_EQ(window_.sgStatus->height(), 100);
-  EXPECT_EQ(window_.sgInfo->geometry().bottom() + 1, window_.sgStatus->y());
+  EXPECT_EQ(Find<QLabel>("Label1")->pos(), QPoint(10, 20));
+  EXPECT_EQ(Find<QLabel>("lblWordInfo")->pos(), QPoint(344, 16));
+  EXPECT_EQ(Find<QGroupBox>("gbStatistics")->geometry(), QRect(0, 145, 582, 248));
+  EXPECT_EQ(Find<vcl::TStringGrid>("sgStatus")->height(), 100);
+  EXPECT_EQ(Find<vcl::TStringGrid>("sgInfo")->geometry().bottom() + 1, Find<vcl::TStringGrid>("sgStatus")->y());
 
   EXPECT_EQ(Utf8(window_.windowTitle()), "Fennick for MS Excel V2.5");
-  EXPECT_EQ(Utf8(window_.btnStart->text()), "&Start Replace");
-  EXPECT_EQ(Utf8(window_.chkCaseSensitive->text()), "Cas&e sensitive");
-  EXPECT_EQ(Utf8(window_.gbTranslationTable->title()), "Translation &Table:");
-  EXPECT_EQ(Utf8(window_.cmbSearchIn->itemText(2)), "Hyperlinks");
+  EXPECT_EQ(Utf8(Find<QPushButton>("btnStart")->text()), "&Start Replace");
+  EXPECT_EQ(Utf8(Find<QCheckBox>("chkCaseSensitive")->text()), "Cas&e sensitive");
+  EXPECT_EQ(Utf8(Find<QGroupBox>("gbTranslationTable")->title()), "Translation &Table:");
+  EXPECT_EQ(Utf8(Find<QComboBox>("cmbSearchIn")->itemText(2)), "Hyperlinks");
   EXPECT_EQ(Status(), "Will choose an Excel file with table and press to the start button");
-  EXPECT_TRUE(window_.gbParameters->font().bold());
-  EXPECT_FALSE(window_.chkWholeWord->font().bold());
-  EXPECT_TRUE(window_.pnlFilesComment->font().bold());
+  EXPECT_TRUE(Find<QGroupBox>("gbParameters")->font().bold());
+  EXPECT_FALSE(Find<QCheckBox>("chkWholeWord")->font().bold());
+  EXPECT_TRUE(Find<QLabel>("pnlFilesComment")->font().bold());
   // The spreadsheet registered for the tests is version 16.
-  EXPECT_EQ(Utf8(window_.lblWordInfo->text()), "The latest version of MS Excel was detected!");
-  EXPECT_EQ(window_.focusWidget(), window_.btnLoad);
-  EXPECT_EQ(window_.sgInfo->Tag, 1);
-  EXPECT_EQ(window_.sgStatus->Tag, 2);
+  EXPECT_EQ(Utf8(Find<QLabel>("lblWordInfo")->text()), "The latest version of MS Excel was detected!");
+  EXPECT_EQ(window_.focusWidget(), Find<QPushButton>("btnLoad"));
+  EXPECT_EQ(Find<vcl::TStringGrid>("sgInfo")->Tag, 1);
+  EXPECT_EQ(Find<vcl::TStringGrid>("sgStatus")->Tag, 2);
 
   // Tab order, from the path on.
   const std::vector<std::string> order = {"edTranslationTable", "btnLoad", "btnNew", "btnEdit",
                                           "cmbSearchIn", "chkCaseSensitive", "chkWholeWord",
                                           "btnOptions", "chkWholeCell", "chkJustFind", "sgInfo",
                                           "btnStart", "btnCancel", "btnHelp"};
-  QWidget* widget = window_.edTranslationTable;
+  QWidget* widget = Find<QLineEdit>("edTranslationTable");
   std::vector<std::string> seen;
   for (std::size_t k = 0; k < order.size(); ++k) {
     seen.push_back(Utf8(widget->objectName()));
@@ -195,19 +203,19 @@ TEST_F(MainWindowTest, EveryControlSitsAtItsPlaceWithItsCaption) {
                                                     "Changed size"}));
   EXPECT_EQ(StatusRow(4), (std::vector<std::string>{"All failed", "", "---", "---", "---"}));
   EXPECT_EQ(StatusRow(1), (std::vector<std::string>{"All files", "", "", "", ""}));
-  EXPECT_EQ(window_.sgStatus->ColWidth(0), 110);
-  EXPECT_EQ(window_.sgStatus->ColWidth(1), 150);
-  EXPECT_EQ(window_.sgInfo->ColWidth(5), 75);
+  EXPECT_EQ(Find<vcl::TStringGrid>("sgStatus")->ColWidth(0), 110);
+  EXPECT_EQ(Find<vcl::TStringGrid>("sgStatus")->ColWidth(1), 150);
+  EXPECT_EQ(Find<vcl::TStringGrid>("sgInfo")->ColWidth(5), 75);
 }
 
 TEST_F(MainWindowTest, ButtonsCarryTheirPictures) {
   Open();
-  for (QPushButton* button : {window_.btnLoad, window_.btnOptions, window_.btnStart, window_.btnCancel, window_.btnHelp}) {
+  for (QPushButton* button : {Find<QPushButton>("btnLoad"), Find<QPushButton>("btnOptions"), Find<QPushButton>("btnStart"), Find<QPushButton>("btnCancel"), Find<QPushButton>("btnHelp")}) {
     EXPECT_FALSE(button->icon().isNull()) << Utf8(button->objectName());
   }
-  EXPECT_TRUE(window_.btnNew->icon().isNull());
-  const QImage normal = window_.btnStart->icon().pixmap(16, QIcon::Normal).toImage();
-  const QImage disabled = window_.btnStart->icon().pixmap(16, QIcon::Disabled).toImage();
+  EXPECT_TRUE(Find<QPushButton>("btnNew")->icon().isNull());
+  const QImage normal = Find<QPushButton>("btnStart")->icon().pixmap(16, QIcon::Normal).toImage();
+  const QImage disabled = Find<QPushButton>("btnStart")->icon().pixmap(16, QIcon::Disabled).toImage();
   EXPECT_NE(normal, disabled);
 }
 
@@ -217,12 +225,12 @@ TEST_F(MainWindowTest, StartAndEditFollowThePathAndAMissingTableIsReported) {
   SetTable(folder_ / "missing.xlsx");
   EXPECT_EQ(RunButtons(), (std::vector<bool>{true, true, true}));
   MessageBoxAnswer answer(QMessageBox::Ok);
-  QTest::mouseClick(window_.btnStart, Qt::LeftButton);
+  QTest::mouseClick(Find<QPushButton>("btnStart"), Qt::LeftButton);
   ASSERT_TRUE(answer.Answered());
   EXPECT_EQ(answer.Text(), "Translation table does not exist!");
   EXPECT_EQ(answer.Title(), "Fennick for MS Excel V2.5");
   EXPECT_EQ(answer.Icon(), QMessageBox::Critical);
-  EXPECT_EQ(window_.focusWidget(), window_.btnLoad);
+  EXPECT_EQ(window_.focusWidget(), Find<QPushButton>("btnLoad"));
   EXPECT_EQ(window_.FReplacer, nullptr);
 }
 
@@ -239,7 +247,7 @@ TEST_F(MainWindowTest, CompletedRunFillsTheGridsAndTheTotals) {
   NeedToPlaySound = true;
   SoundFile = folder_ / "no-such.wav";
   SetTable(Fixture("table_basic.xlsx"));
-  QTest::mouseClick(window_.btnStart, Qt::LeftButton);
+  QTest::mouseClick(Find<QPushButton>("btnStart"), Qt::LeftButton);
   EXPECT_EQ(Status(), "Checking the translation table...");
   ASSERT_TRUE(RunEnded());
 
@@ -249,7 +257,7 @@ TEST_F(MainWindowTest, CompletedRunFillsTheGridsAndTheTotals) {
   const auto digits = [](std::int64_t value) { return FormatSizeDigits(value); };
   const std::int64_t before = size("changed.xlsx.bak");
   const std::int64_t after = size("changed.xlsx");
-  ASSERT_EQ(window_.sgInfo->RowCount(), 6);  // the folder has no row
+  ASSERT_EQ(Find<vcl::TStringGrid>("sgInfo")->RowCount(), 6);  // the folder has no row
   EXPECT_EQ(InfoRow(1), (std::vector<std::string>{changed, digits(before), digits(after),
                                                   digits(after - before), "12", "successful" + kGreen}));
   EXPECT_EQ(InfoRow(2), (std::vector<std::string>{folder_ / "same.xlsx", digits(size("same.xlsx")),
@@ -261,7 +269,7 @@ TEST_F(MainWindowTest, CompletedRunFillsTheGridsAndTheTotals) {
   // A file another process holds without sharing cannot even be measured.
   EXPECT_EQ(InfoRow(5), (std::vector<std::string>{folder_ / "held.xlsx", "-1", "-1", "0", "0",
                                                   "protected from changes" + kRed}));
-  EXPECT_EQ(window_.sgInfo->Row(), 5);
+  EXPECT_EQ(Find<vcl::TStringGrid>("sgInfo")->Row(), 5);
 
   // The held file's sizes could not be read: its row shows -1, the totals
   // leave it out.
@@ -282,7 +290,7 @@ TEST_F(MainWindowTest, CompletedRunFillsTheGridsAndTheTotals) {
   EXPECT_EQ(host.Results()[0].NewSize, after);
   EXPECT_TRUE(SaveScreenshot(window_, "main-window-completed"));
 
-  QTest::keyClick(window_.edTranslationTable, Qt::Key_Escape);
+  QTest::keyClick(Find<QLineEdit>("edTranslationTable"), Qt::Key_Escape);
   EXPECT_FALSE(window_.isVisible());
 }
 
@@ -301,7 +309,7 @@ TEST_P(FailedRunTest, EndsWithItsTextInRedAndOffersNoNewRun) {
   FakeHost& host = Host({Entry("a.xlsx")});
   Open();
   SetTable(c.TableIsAFolder ? folder_.Path() : Fixture("table_basic.xlsx"));
-  QTest::mouseClick(window_.btnStart, Qt::LeftButton);
+  QTest::mouseClick(Find<QPushButton>("btnStart"), Qt::LeftButton);
   ASSERT_TRUE(RunEnded());
   EXPECT_EQ(Status(), c.Text);
   EXPECT_TRUE(StatusIsRed());
@@ -322,7 +330,7 @@ TEST_F(MainWindowTest, FailedTableCheckNotifiesTheHostThenOpensTheEditorThenSoun
   Open();
   NeedToPlaySound = true;
   SetTable(Fixture("table_mixed_color.xlsx"));
-  QTest::mouseClick(window_.btnStart, Qt::LeftButton);
+  QTest::mouseClick(Find<QPushButton>("btnStart"), Qt::LeftButton);
   ASSERT_TRUE(RunEnded());
   EXPECT_EQ(log_, (Log{"host: notice 4", "editor mode 2 kind 64 cell 2,1", "sound "}));
   EXPECT_EQ(Status(), "Will choose an Excel file with table and press to the start button");
@@ -332,12 +340,12 @@ TEST_F(MainWindowTest, FailedTableCheckNotifiesTheHostThenOpensTheEditorThenSoun
 
   // Start again: a fresh worker checks the table again.
   log_.clear();
-  QTest::mouseClick(window_.btnStart, Qt::LeftButton);
+  QTest::mouseClick(Find<QPushButton>("btnStart"), Qt::LeftButton);
   ASSERT_TRUE(RunEnded());
   EXPECT_EQ(log_, (Log{"host: notice 4", "editor mode 2 kind 64 cell 2,1", "sound "}));
 
   // A change of the path finds only a finished worker: Start and Edit stay.
-  QTest::keyClick(window_.edTranslationTable, Qt::Key_X);
+  QTest::keyClick(Find<QLineEdit>("edTranslationTable"), Qt::Key_X);
   EXPECT_EQ(RunButtons(), (std::vector<bool>{true, true, true}));
 }
 
@@ -346,21 +354,21 @@ TEST_F(MainWindowTest, AfterAFailedTableCheckAMendedTableRunsFromBrowse) {
   FakeHost& host = Host({Entry("a.xlsx")});
   Open();
   SetTable(Fixture("table_mixed_color.xlsx"));
-  QTest::mouseClick(window_.btnStart, Qt::LeftButton);
+  QTest::mouseClick(Find<QPushButton>("btnStart"), Qt::LeftButton);
   ASSERT_TRUE(RunEnded());
   ASSERT_EQ(host.Requests(), 0);
 
-  window_.edTranslationTable->clear();
+  Find<QLineEdit>("edTranslationTable")->clear();
   EXPECT_EQ(RunButtons(), (std::vector<bool>{false, true, false}));
   TOpenDialog::SetExecutor([&](TOpenDialog& dialog) {
     dialog.FileName = QString::fromStdString(Fixture("table_basic.xlsx"));
     return true;
   });
-  QTest::mouseClick(window_.btnLoad, Qt::LeftButton);
+  QTest::mouseClick(Find<QPushButton>("btnLoad"), Qt::LeftButton);
   TOpenDialog::SetExecutor({});
   EXPECT_EQ(RunButtons(), (std::vector<bool>{true, true, true}));
 
-  QTest::mouseClick(window_.btnStart, Qt::LeftButton);
+  QTest::mouseClick(Find<QPushButton>("btnStart"), Qt::LeftButton);
   ASSERT_TRUE(RunEnded());
   EXPECT_EQ(Status(), "Operation completed!");
   EXPECT_EQ(InfoRow(1)[0], changed);
@@ -391,7 +399,7 @@ TEST_F(MainWindowTest, DecimalCommaDesktopTreatsEveryFileOfARunAlike) {
   win::SetNumberFormat({u',', u'.'});
   Open();
   SetTable(folder_ / "numbers-table.xlsx");
-  QTest::mouseClick(window_.btnStart, Qt::LeftButton);
+  QTest::mouseClick(Find<QPushButton>("btnStart"), Qt::LeftButton);
   ASSERT_TRUE(RunEnded());
   ASSERT_EQ(host.Results().size(), 3U);
 
@@ -437,13 +445,13 @@ TEST_F(MainWindowTest, EnterPressesTheFocusedButton) {
   escapeOptions.start(0);
   std::unique_ptr<MessageBoxAnswer> missing;
   const std::vector<EnterCase> cases = {
-      {window_.btnLoad, [&] { return seen == std::vector<std::string>{"browse"}; }},
-      {window_.btnNew, [&] { return log_ == Log{"editor mode 0 kind 0"}; }},
-      {window_.btnEdit, [&] { return log_ == Log{"editor mode 0 kind 0", "editor mode 1 kind 0"}; }},
-      {window_.btnOptions, [&] { return optionsShown; }},
-      {window_.btnHelp, [&] { return RunEventsUntil([&] { return fixtures::ReadBytes(folder_ / "record") == help + "\n"; }); }},
-      {window_.btnStart, [&] { return missing->Answered() && missing->Text() == "Translation table does not exist!"; }},
-      {window_.btnCancel, [&] { return !window_.isVisible(); }},
+      {Find<QPushButton>("btnLoad"), [&] { return seen == std::vector<std::string>{"browse"}; }},
+      {Find<QPushButton>("btnNew"), [&] { return log_ == Log{"editor mode 0 kind 0"}; }},
+      {Find<QPushButton>("btnEdit"), [&] { return log_ == Log{"editor mode 0 kind 0", "editor mode 1 kind 0"}; }},
+      {Find<QPushButton>("btnOptions"), [&] { return optionsShown; }},
+      {Find<QPushButton>("btnHelp"), [&] { return RunEventsUntil([&] { return fixtures::ReadBytes(folder_ / "record") == help + "\n"; }); }},
+      {Find<QPushButton>("btnStart"), [&] { return missing->Answered() && missing->Text() == "Translation table does not exist!"; }},
+      {Find<QPushButton>("btnCancel"), [&] { return !window_.isVisible(); }},
   };
   for (const EnterCase& c : cases) {
     missing = std::make_unique<MessageBoxAnswer>(QMessageBox::Ok);
@@ -460,14 +468,14 @@ TEST_F(MainWindowTest, EnterOutsideAButtonPressesNothing) {
   Open();
   SetTable(folder_ / "missing.xlsx");
   MessageBoxAnswer missing(QMessageBox::Ok);
-  window_.edTranslationTable->setFocus();
-  QTest::keyClick(window_.edTranslationTable, Qt::Key_Return);
-  window_.chkWholeWord->setFocus();
-  QTest::keyClick(window_.chkWholeWord, Qt::Key_Enter);
+  Find<QLineEdit>("edTranslationTable")->setFocus();
+  QTest::keyClick(Find<QLineEdit>("edTranslationTable"), Qt::Key_Return);
+  Find<QCheckBox>("chkWholeWord")->setFocus();
+  QTest::keyClick(Find<QCheckBox>("chkWholeWord"), Qt::Key_Enter);
   QCoreApplication::processEvents();
   EXPECT_FALSE(missing.Answered());
   EXPECT_TRUE(window_.isVisible());
-  EXPECT_FALSE(window_.chkWholeWord->isChecked());
+  EXPECT_FALSE(Find<QCheckBox>("chkWholeWord")->isChecked());
   EXPECT_TRUE(log_.empty());
 }
 
@@ -477,12 +485,12 @@ TEST_F(MainWindowTest, CloseQuestionDuringARunNoAndCancelGoOnYesAborts) {
   host.StaySilent();
   Open();
   SetTable(Fixture("table_basic.xlsx"));
-  QTest::mouseClick(window_.btnStart, Qt::LeftButton);
+  QTest::mouseClick(Find<QPushButton>("btnStart"), Qt::LeftButton);
   ASSERT_TRUE(RunEventsUntil([&] { return host.Requests() == 1; }));
 
   for (const auto button : {QMessageBox::No, QMessageBox::Cancel}) {
     MessageBoxAnswer answer(button);
-    QTest::keyClick(window_.edTranslationTable, Qt::Key_Escape);
+    QTest::keyClick(Find<QLineEdit>("edTranslationTable"), Qt::Key_Escape);
     ASSERT_TRUE(answer.Answered());
     EXPECT_EQ(answer.Text(), "Abort operation?");
     EXPECT_EQ(answer.Icon(), QMessageBox::Question);
@@ -495,7 +503,7 @@ TEST_F(MainWindowTest, CloseQuestionDuringARunNoAndCancelGoOnYesAborts) {
   ASSERT_TRUE(RunEventsUntil([&] { return host.Results().size() == 1; }));
 
   MessageBoxAnswer yes(QMessageBox::Yes);
-  QTest::mouseClick(window_.btnCancel, Qt::LeftButton);
+  QTest::mouseClick(Find<QPushButton>("btnCancel"), Qt::LeftButton);
   ASSERT_TRUE(yes.Answered());
   EXPECT_TRUE(window_.isVisible());
   EXPECT_TRUE(window_.FReplacer->Finished());
@@ -504,7 +512,7 @@ TEST_F(MainWindowTest, CloseQuestionDuringARunNoAndCancelGoOnYesAborts) {
   EXPECT_TRUE(StatusIsRed());
   EXPECT_TRUE(SaveScreenshot(window_, "main-window-aborted"));
 
-  QTest::keyClick(window_.edTranslationTable, Qt::Key_Escape);
+  QTest::keyClick(Find<QLineEdit>("edTranslationTable"), Qt::Key_Escape);
   EXPECT_FALSE(window_.isVisible());
 }
 
@@ -513,10 +521,10 @@ TEST_F(MainWindowTest, LateNoMoreFilesAfterAnAbortKeepsTheRunAborted) {
   host.StaySilent();
   Open();
   SetTable(Fixture("table_basic.xlsx"));
-  QTest::mouseClick(window_.btnStart, Qt::LeftButton);
+  QTest::mouseClick(Find<QPushButton>("btnStart"), Qt::LeftButton);
   ASSERT_TRUE(RunEventsUntil([&] { return host.Requests() == 1; }));
   MessageBoxAnswer yes(QMessageBox::Yes);
-  QTest::keyClick(window_.edTranslationTable, Qt::Key_Escape);
+  QTest::keyClick(Find<QLineEdit>("edTranslationTable"), Qt::Key_Escape);
   ASSERT_TRUE(yes.Answered());
   ASSERT_EQ(window_.FReplacer->FState, rsAborted);
   win::SendMessage(window_.Handle(), WM_HOST_REPLY, hrNextFile, 0);
@@ -527,8 +535,8 @@ TEST_F(MainWindowTest, RepliesBeforeTheFirstStartAreIgnoredAndSettingsPathsTaken
   Open();
   const THostFileItem item{"a.xlsx", "/tmp"};
   win::SendMessage(window_.Handle(), WM_HOST_REPLY, hrNextFile, reinterpret_cast<win::LPARAM>(&item));
-  EXPECT_EQ(window_.sgInfo->RowCount(), 2);
-  EXPECT_EQ(window_.sgInfo->Cell(0, 1), "");
+  EXPECT_EQ(Find<vcl::TStringGrid>("sgInfo")->RowCount(), 2);
+  EXPECT_EQ(Find<vcl::TStringGrid>("sgInfo")->Cell(0, 1), "");
   const std::string path = folder_ / "host.ini";
   win::SendMessage(window_.Handle(), WM_HOST_REPLY, 0x10005, reinterpret_cast<win::LPARAM>(path.c_str()));
   EXPECT_EQ(SettingsFileName, path);
@@ -540,7 +548,7 @@ TEST_F(MainWindowTest, ProgressShowsInTheNewestRowInGreen) {
   window_.FReplacer->FFileName = "/data/a.xlsx";
   window_.AddFileRow();
   window_.ReplacerProgress(*window_.FReplacer, 40);
-  EXPECT_EQ(window_.sgInfo->Cell(5, 1), "40%" + kGreen);
+  EXPECT_EQ(Find<vcl::TStringGrid>("sgInfo")->Cell(5, 1), "40%" + kGreen);
   EXPECT_EQ(Status(), "/data/a.xlsx");
   window_.ReplacerFileResult(*window_.FReplacer, rcFailed, 0, 0, -1, -1);
   EXPECT_EQ(InfoRow(1), (std::vector<std::string>{"/data/a.xlsx", "?", "?", "?", "?", "failed" + kRed}));
@@ -551,7 +559,7 @@ TEST_F(MainWindowTest, ProgressShowsInTheNewestRowInGreen) {
   EXPECT_EQ(StatusRow(1), (std::vector<std::string>{"All files", "2", "1 000", "1 500", "500"}));
   EXPECT_EQ(StatusRow(2), (std::vector<std::string>{"All unchanged", "0", "0", "0", "0"}));
   EXPECT_EQ(StatusRow(4)[1], "1");
-  EXPECT_EQ(window_.sgInfo->Row(), 2);
+  EXPECT_EQ(Find<vcl::TStringGrid>("sgInfo")->Row(), 2);
 }
 
 struct SearchWordCase {
@@ -567,11 +575,11 @@ TEST_P(SearchWordTest, SettingsSetTheControlsAndTheSaveTakesThemBack) {
   const SearchWordCase& c = GetParam();
   vcl::TIniFile(SettingsFileName).WriteInteger("Fennick_MS_EXCEL", "SearchControlWord", c.Word);
   Open();
-  EXPECT_EQ(window_.cmbSearchIn->currentIndex(), c.SearchIn);
-  EXPECT_EQ(window_.chkCaseSensitive->isChecked(), c.CaseSensitive);
-  EXPECT_EQ(window_.chkWholeWord->isChecked(), c.WholeWord);
-  EXPECT_EQ(window_.chkWholeCell->isChecked(), c.WholeCell);
-  EXPECT_EQ(window_.chkJustFind->isChecked(), c.JustFind);
+  EXPECT_EQ(Find<QComboBox>("cmbSearchIn")->currentIndex(), c.SearchIn);
+  EXPECT_EQ(Find<QCheckBox>("chkCaseSensitive")->isChecked(), c.CaseSensitive);
+  EXPECT_EQ(Find<QCheckBox>("chkWholeWord")->isChecked(), c.WholeWord);
+  EXPECT_EQ(Find<QCheckBox>("chkWholeCell")->isChecked(), c.WholeCell);
+  EXPECT_EQ(Find<QCheckBox>("chkJustFind")->isChecked(), c.JustFind);
   window_.SaveSettings();
   EXPECT_EQ(vcl::TIniFile(SettingsFileName).ReadInteger("Fennick_MS_EXCEL", "SearchControlWord", -1), c.SavedWord);
 }
@@ -594,7 +602,7 @@ TEST_F(MainWindowTest, SettingsDefaultsAndOddValues) {
   EXPECT_EQ(FormatFlags(), 0);
   EXPECT_TRUE(NeedToPlaySound);
   EXPECT_EQ(NameMask(), "[N].[E]");
-  EXPECT_EQ(Utf8(window_.edTranslationTable->text()), folder_ / "tables/t.xlsx");
+  EXPECT_EQ(Utf8(Find<QLineEdit>("edTranslationTable")->text()), folder_ / "tables/t.xlsx");
   EXPECT_EQ(Utf8(window_.dlgOpen.InitialDir), folder_ / "tables");
   window_.SaveSettings();
   const vcl::TIniFile saved(SettingsFileName);
@@ -609,7 +617,7 @@ TEST_F(MainWindowTest, BrowsePicksTheTableInTheFolderOfTheLastOne) {
   const std::string table = Copy("table_basic.xlsx", "tables/t.xlsx");
   vcl::TIniFile(SettingsFileName).WriteString("Fennick_MS_EXCEL", "TableFile", table);
   Open();
-  window_.edTranslationTable->clear();
+  Find<QLineEdit>("edTranslationTable")->clear();
   std::string folder;
   std::string filter;
   TOpenDialog::SetExecutor([&](TOpenDialog& dialog) {
@@ -618,31 +626,31 @@ TEST_F(MainWindowTest, BrowsePicksTheTableInTheFolderOfTheLastOne) {
     dialog.FileName = QString::fromStdString(table);
     return true;
   });
-  QTest::mouseClick(window_.btnLoad, Qt::LeftButton);
+  QTest::mouseClick(Find<QPushButton>("btnLoad"), Qt::LeftButton);
   TOpenDialog::SetExecutor({});
   EXPECT_EQ(folder, folder_ / "tables");
   EXPECT_EQ(filter, "Excel file with table (*.xls;*.xlsx)|*.xls;*.xlsx|Text file with table (*.txt)|*.txt");
   EXPECT_EQ(Utf8(QtNameFilters(QString::fromStdString(filter))),
             "Excel file with table (*.xls *.xlsx);;Text file with table (*.txt)");
-  EXPECT_EQ(Utf8(window_.edTranslationTable->text()), table);
-  EXPECT_TRUE(window_.btnStart->isEnabled());
+  EXPECT_EQ(Utf8(Find<QLineEdit>("edTranslationTable")->text()), table);
+  EXPECT_TRUE(Find<QPushButton>("btnStart")->isEnabled());
 }
 
 TEST_F(MainWindowTest, UncheckingWholeCellDropsTheHighlightOnly) {
   Open();
-  window_.chkWholeCell->setChecked(true);
+  Find<QCheckBox>("chkWholeCell")->setChecked(true);
   SetFormatFlags(ffHighlight | ffBold);
-  QTest::mouseClick(window_.chkWholeCell, Qt::LeftButton);
+  QTest::mouseClick(Find<QCheckBox>("chkWholeCell"), Qt::LeftButton);
   EXPECT_EQ(FormatFlags(), static_cast<std::int32_t>(ffBold));
-  QTest::mouseClick(window_.chkWholeCell, Qt::LeftButton);
+  QTest::mouseClick(Find<QCheckBox>("chkWholeCell"), Qt::LeftButton);
   EXPECT_EQ(FormatFlags(), static_cast<std::int32_t>(ffBold));
 }
 
 TEST_F(MainWindowTest, NewAndEditOpenTheEditorInTheirModes) {
   Open();
   SetTable(Fixture("table_basic.xlsx"));
-  QTest::mouseClick(window_.btnNew, Qt::LeftButton);
-  QTest::mouseClick(window_.btnEdit, Qt::LeftButton);
+  QTest::mouseClick(Find<QPushButton>("btnNew"), Qt::LeftButton);
+  QTest::mouseClick(Find<QPushButton>("btnEdit"), Qt::LeftButton);
   EXPECT_EQ(log_, (Log{"editor mode 0 kind 0", "editor mode 1 kind 0"}));
 }
 
@@ -651,21 +659,21 @@ TEST_F(MainWindowTest, EditorRefusesAMissingTableUnderTheWindowsCaption) {
   SetTable(folder_ / "missing.xlsx");
   ViewReplacer = &window_;
   for (const TTableEditorMode mode : {emEdit, emShowError}) {
-    window_.cmbSearchIn->setFocus();
+    Find<QComboBox>("cmbSearchIn")->setFocus();
     MessageBoxAnswer ok(QMessageBox::Ok);
     const TTableCell cell{2, 1};
     OpenTableEditor(mode, &cell, 64);
     ASSERT_TRUE(ok.Answered());
     EXPECT_EQ(ok.Text(), "Translation table does not exist!");
     EXPECT_EQ(ok.Title(), "Fennick for MS Excel V2.5");
-    EXPECT_EQ(window_.focusWidget(), window_.btnLoad);
+    EXPECT_EQ(window_.focusWidget(), Find<QPushButton>("btnLoad"));
   }
   ViewReplacer = nullptr;
 }
 
 TEST_F(MainWindowTest, AdvancedOptionsShowsTheDialogModallyWithTheWholeCellState) {
   Open();
-  window_.chkWholeCell->setChecked(false);
+  Find<QCheckBox>("chkWholeCell")->setChecked(false);
   bool shown = false;
   bool heldGlobally = false;
   bool modal = false;
@@ -680,7 +688,7 @@ TEST_F(MainWindowTest, AdvancedOptionsShowsTheDialogModallyWithTheWholeCellState
     QTest::keyClick(dialog, Qt::Key_Escape);
   });
   look.start(0);
-  QTest::mouseClick(window_.btnOptions, Qt::LeftButton);
+  QTest::mouseClick(Find<QPushButton>("btnOptions"), Qt::LeftButton);
   EXPECT_TRUE(shown);
   EXPECT_TRUE(heldGlobally);
   EXPECT_TRUE(modal);
@@ -706,7 +714,7 @@ TEST_F(MainWindowTest, F1OpensTheHelpFileBesideTheProgram) {
   const bool made = !std::filesystem::exists(help);
   if (made) fixtures::WriteBytes(help, "help");
   Open();
-  QTest::keyClick(window_.cmbSearchIn, Qt::Key_F1);
+  QTest::keyClick(Find<QComboBox>("cmbSearchIn"), Qt::Key_F1);
   const bool opened = RunEventsUntil([&] { return fixtures::ReadBytes(folder_ / "record") == help + "\n"; });
   if (made) std::filesystem::remove(help);
   EXPECT_TRUE(opened);
@@ -715,17 +723,46 @@ TEST_F(MainWindowTest, F1OpensTheHelpFileBesideTheProgram) {
 TEST_F(MainWindowTest, ResizeStretchesThePathColumnAndMovesTheRightButtons) {
   Open();
   window_.resize(800, 500);
-  EXPECT_EQ(window_.btnLoad->x(), 800 - 88 - 9);
-  EXPECT_EQ(window_.btnOptions->x(), 800 - 134 - 9);
-  EXPECT_EQ(window_.edTranslationTable->width(), 800 - 88 - 9 - 20 + 2);
+  EXPECT_EQ(Find<QPushButton>("btnLoad")->x(), 800 - 88 - 9);
+  EXPECT_EQ(Find<QPushButton>("btnOptions")->x(), 800 - 134 - 9);
+  EXPECT_EQ(Find<QLineEdit>("edTranslationTable")->width(), 800 - 88 - 9 - 20 + 2);
   int reserve = window_.style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 8 + 5 * 75 + 6;
-  EXPECT_EQ(window_.sgInfo->ColWidth(0), 800 - reserve);
-  EXPECT_EQ(window_.pnlBtn->geometry(), QRect(0, 468, 800, 32));
+  EXPECT_EQ(Find<vcl::TStringGrid>("sgInfo")->ColWidth(0), 800 - reserve);
+  EXPECT_EQ(Find<QWidget>("pnlBtn")->geometry(), QRect(0, 468, 800, 32));
   // Columns that fill the group already leave the path column as it is.
-  window_.sgInfo->SetColWidth(1, 700);
-  const int before = window_.sgInfo->ColWidth(0);
+  Find<vcl::TStringGrid>("sgInfo")->SetColWidth(1, 700);
+  const int before = Find<vcl::TStringGrid>("sgInfo")->ColWidth(0);
   window_.resize(790, 500);
-  EXPECT_EQ(window_.sgInfo->ColWidth(0), before);
+  EXPECT_EQ(Find<vcl::TStringGrid>("sgInfo")->ColWidth(0), before);
+}
+
+// At another size the aligned controls share the window and the anchored
+// ones keep their distances to its edges; the rest stay where they are.
+TEST_F(MainWindowTest, AtAnotherSizeEveryControlFollowsItsAlignAndAnchors) {
+  Open();
+  window_.resize(760, 520);
+  QApplication::processEvents();
+  const int grown = 760 - 582;
+  const int statisticsHeight = 520 - 145 - 25 - 32;
+  const std::vector<Place> places = {
+      {"gbTranslationTable", 0, 0, 760, 75},          {"edTranslationTable", 10, 16, 467 + grown, 21},
+      {"btnLoad", 485 + grown, 15, 88, 24},           {"btnNew", 10, 44, 88, 24},
+      {"gbParameters", 0, 75, 760, 70},               {"btnOptions", 439 + grown, 13, 134, 25},
+      {"chkJustFind", 265, 44, 264, 17},              {"gbStatistics", 0, 145, 760, statisticsHeight},
+      {"sgStatus", 2, statisticsHeight - 2 - 100, 756, 100}, {"pnlFilesComment", 0, 463, 760, 25},
+      {"pnlBtn", 0, 488, 760, 32},                    {"bvlBot", 0, 0, 760, 2},
+      {"btnStart", 8, 5, 100, 26},                    {"btnHelp", 232, 5, 100, 26},
+  };
+  for (const Place& place : places) {
+    auto* control = window_.findChild<QWidget*>(place.Name);
+    ASSERT_NE(control, nullptr) << place.Name;
+    EXPECT_EQ(control->geometry(), QRect(place.X, place.Y, place.W, place.H)) << place.Name;
+  }
+  const QRect info = window_.findChild<QWidget*>("sgInfo")->geometry();
+  EXPECT_EQ(info.left(), 2);
+  EXPECT_EQ(info.width(), 756);
+  EXPECT_EQ(info.bottom() + 1, statisticsHeight - 2 - 100);
+  EXPECT_TRUE(SaveScreenshot(window_, "main-window-resized"));
 }
 
 TEST(MainWindowRules, SearchWordKeepsTheBitsItDoesNotOwn) {

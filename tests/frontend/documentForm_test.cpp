@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -156,10 +157,27 @@ class TableEditorTest : public engine_testing::SpreadsheetTest {
     window_.reset();
   }
 
-  std::string TablePath() const { return window_->edTranslationTable->text().toStdString(); }
+  // Controls of the main window and of the table editor by their names in
+  // the forms.
+  template <typename T>
+  T* MainControl(const char* name) const {
+    return Named<T>(window_.get(), name);
+  }
+  template <typename T>
+  static T* EditorControl(const char* name) {
+    return Named<T>(DocForm, name);
+  }
+  template <typename T>
+  static T* Named(QWidget* form, const char* name) {
+    auto* control = form != nullptr ? dynamic_cast<T*>(form->findChild<QWidget*>(QLatin1String(name))) : nullptr;
+    if (control == nullptr) throw std::runtime_error(std::string("no control ") + name);
+    return control;
+  }
+
+  std::string TablePath() const { return MainControl<QLineEdit>("edTranslationTable")->text().toStdString(); }
   void SetTable(const std::string& path) {
-    window_->edTranslationTable->clear();
-    QTest::keyClicks(window_->edTranslationTable, QString::fromStdString(path));
+    MainControl<QLineEdit>("edTranslationTable")->clear();
+    QTest::keyClicks(MainControl<QLineEdit>("edTranslationTable"), QString::fromStdString(path));
   }
   std::string CopyOf(const std::string& fixture, const std::string& name) const {
     const std::string path = folder_ / name;
@@ -169,9 +187,9 @@ class TableEditorTest : public engine_testing::SpreadsheetTest {
   void Click(QPushButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
 
   // The embedded sheet's grid and cells, as the editor shows them.
-  static QTableView* Grid() { return DocForm->ExcelContainer->findChild<QTableView*>("Grid"); }
+  static QTableView* Grid() { return EditorControl<vcl::TOleContainer>("ExcelContainer")->findChild<QTableView*>("Grid"); }
   static ole::Variant SheetCell(int row, int column) {
-    return DocForm->ExcelContainer->OleObject().Get("Application").Get("Cells").Get(
+    return EditorControl<vcl::TOleContainer>("ExcelContainer")->OleObject().Get("Application").Get("Cells").Get(
         "Item", {ole::Variant(std::int32_t{row}), ole::Variant(std::int32_t{column})});
   }
   static std::string SheetText(int row, int column) {
@@ -223,7 +241,7 @@ class TableEditorTest : public engine_testing::SpreadsheetTest {
   bool RunEnded() {
     return RunEventsUntil([this] { return window_->FReplacer && window_->FReplacer->Finished() && !EditorShowing(); });
   }
-  std::string Status() const { return window_->pnlFilesComment->text().toStdString(); }
+  std::string Status() const { return MainControl<QLabel>("pnlFilesComment")->text().toStdString(); }
 
   static inline int argc = 1;
   static inline char program[] = "table_editor_test";
@@ -243,19 +261,19 @@ const std::vector<std::pair<std::string, std::string>> kSampleRows = {
 TEST_F(TableEditorTest, ANewTableSavedIsTheMainWindowsTable) {
   std::unique_ptr<BoxAnswer> question;
   WhenReady edit(EditorShowing, [&] {
-    EXPECT_FALSE(DocForm->ExcelContainer->isHidden());
-    EXPECT_TRUE(DocForm->mmTextContainer->isHidden());
+    EXPECT_FALSE(EditorControl<vcl::TOleContainer>("ExcelContainer")->isHidden());
+    EXPECT_TRUE(EditorControl<QPlainTextEdit>("mmTextContainer")->isHidden());
     EXPECT_EQ(DocForm->windowTitle(), "Translation table");
     ASSERT_NE(Grid(), nullptr);
     EXPECT_EQ(Grid()->model()->index(1, 1).data().toString(), "MANY") << "the grid shows the sample";
     EXPECT_EQ(SheetText(3, 1), "March");
     QStringList menus;
-    for (const QAction* menu : DocForm->MainMenu->actions()) menus << menu->text();
+    for (const QAction* menu : EditorControl<QMenuBar>("MainMenu")->actions()) menus << menu->text();
     EXPECT_EQ(menus, (QStringList{"&Edit", "F&ormat"}));
     EXPECT_TRUE(SaveScreenshot(*DocForm, "table-editor-new"));
     question = CloseEditor(QMessageBox::Yes);
   });
-  Click(window_->btnNew);
+  Click(MainControl<QPushButton>("btnNew"));
   ASSERT_TRUE(edit.Done());
   ASSERT_TRUE(question && question->Answered());
   EXPECT_EQ(question->Text(), "Do you want to save the changes you made to 'Translation_Table1'?");
@@ -287,7 +305,7 @@ TEST_F(TableEditorTest, ANewTableTakesTheFirstNameThatNothingHas) {
   std::filesystem::create_directories(temp_ + "/Translation_Table2.xls");
   std::unique_ptr<BoxAnswer> question;
   WhenReady close(EditorShowing, [&] { question = CloseEditor(QMessageBox::Yes); });
-  Click(window_->btnNew);
+  Click(MainControl<QPushButton>("btnNew"));
   ASSERT_TRUE(close.Done());
   EXPECT_EQ(question->Text(), "Do you want to save the changes you made to 'Translation_Table3'?");
   EXPECT_EQ(TablePath(), temp_ + "/Translation_Table3.xls");
@@ -299,12 +317,12 @@ TEST_F(TableEditorTest, ANewTableAnsweredNoWritesNothing) {
   SetTable("/nowhere/table.xls");
   std::unique_ptr<BoxAnswer> question;
   WhenReady close(EditorShowing, [&] { question = CloseEditor(QMessageBox::No); });
-  Click(window_->btnNew);
+  Click(MainControl<QPushButton>("btnNew"));
   ASSERT_TRUE(close.Done() && question->Answered());
   EXPECT_TRUE(std::filesystem::is_empty(temp_));
   EXPECT_EQ(TablePath(), "/nowhere/table.xls");
   EXPECT_FALSE(DocForm->FOpened);
-  EXPECT_EQ(DocForm->ExcelContainer->State(), vcl::TObjectState::osEmpty);
+  EXPECT_EQ(EditorControl<vcl::TOleContainer>("ExcelContainer")->State(), vcl::TObjectState::osEmpty);
 }
 
 // Cancel keeps the window with its content, and the name chosen then: a
@@ -321,7 +339,7 @@ TEST_F(TableEditorTest, CancelKeepsTheTableAndTheNameChosenForIt) {
     fixtures::WriteBytes(temp_ + "/Translation_Table1.xls", "taken meanwhile");
     second = CloseEditor(QMessageBox::Yes);
   });
-  Click(window_->btnNew);
+  Click(MainControl<QPushButton>("btnNew"));
   ASSERT_TRUE(close.Done() && second->Answered());
   EXPECT_EQ(first->Text(), "Do you want to save the changes you made to 'Translation_Table1'?");
   EXPECT_EQ(second->Text(), first->Text());
@@ -342,7 +360,7 @@ TEST_F(TableEditorTest, AnEditedTableKeepsOneBackupOfItsStateBefore) {
     TypeInto(2, 2, "FISH");
     question = CloseEditor(QMessageBox::Yes);
   });
-  Click(window_->btnEdit);
+  Click(MainControl<QPushButton>("btnEdit"));
   ASSERT_TRUE(edit.Done() && question->Answered());
   EXPECT_EQ(question->Text(), "Do you want to save the changes you made to 'table'?");
   EXPECT_EQ(fixtures::ReadBytes(table + ".bak"), before);
@@ -352,7 +370,7 @@ TEST_F(TableEditorTest, AnEditedTableKeepsOneBackupOfItsStateBefore) {
   // Closing without a change asks all the same; No writes nothing.
   const std::string edited = fixtures::ReadBytes(table);
   WhenReady again(EditorShowing, [&] { question = CloseEditor(QMessageBox::No); });
-  Click(window_->btnEdit);
+  Click(MainControl<QPushButton>("btnEdit"));
   ASSERT_TRUE(again.Done() && question->Answered());
   EXPECT_EQ(fixtures::ReadBytes(table), edited);
   EXPECT_EQ(fixtures::ReadBytes(table + ".bak"), before);
@@ -361,13 +379,13 @@ TEST_F(TableEditorTest, AnEditedTableKeepsOneBackupOfItsStateBefore) {
 TEST_F(TableEditorTest, EditingATableThatIsMissingOffersBrowse) {
   SetTable(folder_ / "missing.xls");
   BoxAnswer error(QMessageBox::Ok);
-  Click(window_->btnEdit);
+  Click(MainControl<QPushButton>("btnEdit"));
   ASSERT_TRUE(error.Answered());
   EXPECT_EQ(error.Text(), "Translation table does not exist!");
   EXPECT_EQ(error.Title(), "Fennick for MS Excel V2.5");
   EXPECT_EQ(error.Icon(), QMessageBox::Critical);
   EXPECT_EQ(DocForm, nullptr);
-  EXPECT_EQ(window_->focusWidget(), window_->btnLoad);
+  EXPECT_EQ(window_->focusWidget(), MainControl<QPushButton>("btnLoad"));
 }
 
 // A workbook that does not load opens an empty editor, which then asks
@@ -378,12 +396,12 @@ TEST_F(TableEditorTest, ATableThatDoesNotLoadIsClosedWithoutAQuestion) {
   SetTable(table);
   bool asked = false;
   WhenReady close(EditorShowing, [&] {
-    EXPECT_EQ(DocForm->ExcelContainer->State(), vcl::TObjectState::osEmpty);
+    EXPECT_EQ(EditorControl<vcl::TOleContainer>("ExcelContainer")->State(), vcl::TObjectState::osEmpty);
     EXPECT_EQ(DocForm->FFileName, table);
     DocForm->close();
     asked = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()) != nullptr;
   });
-  Click(window_->btnEdit);
+  Click(MainControl<QPushButton>("btnEdit"));
   ASSERT_TRUE(close.Done());
   EXPECT_FALSE(asked);
   EXPECT_FALSE(DocForm->isVisible());
@@ -399,27 +417,27 @@ TEST_F(TableEditorTest, ATextTableIsEditedInTheMemoAndUsedForARun) {
   SetTable(table);
   std::unique_ptr<BoxAnswer> question;
   WhenReady edit(EditorShowing, [&] {
-    EXPECT_TRUE(DocForm->ExcelContainer->isHidden());
-    EXPECT_FALSE(DocForm->mmTextContainer->isHidden());
-    EXPECT_EQ(DocForm->mmTextContainer->toPlainText(), "cat\tpuppy");
+    EXPECT_TRUE(EditorControl<vcl::TOleContainer>("ExcelContainer")->isHidden());
+    EXPECT_FALSE(EditorControl<QPlainTextEdit>("mmTextContainer")->isHidden());
+    EXPECT_EQ(EditorControl<QPlainTextEdit>("mmTextContainer")->toPlainText(), "cat\tpuppy");
     DocForm->activateWindow();
     EXPECT_TRUE(QTest::qWaitForWindowActive(DocForm));
-    DocForm->mmTextContainer->setFocus();
-    DocForm->mmTextContainer->moveCursor(QTextCursor::End);
-    QTest::keyClick(DocForm->mmTextContainer, Qt::Key_Backspace);
-    QTest::keyClick(DocForm->mmTextContainer, Qt::Key_Backspace);
-    QTest::keyClick(DocForm->mmTextContainer, Qt::Key_Backspace);
-    QTest::keyClick(DocForm->mmTextContainer, Qt::Key_Backspace);
-    QTest::keyClick(DocForm->mmTextContainer, Qt::Key_Backspace);
-    QTest::keyClicks(DocForm->mmTextContainer, "dog");
-    QTest::keyClick(DocForm->mmTextContainer, Qt::Key_Return);
-    QTest::keyClicks(DocForm->mmTextContainer, "sat");
-    QTest::keyClick(DocForm->mmTextContainer, Qt::Key_Tab);
-    QTest::keyClicks(DocForm->mmTextContainer, "stood");
+    EditorControl<QPlainTextEdit>("mmTextContainer")->setFocus();
+    EditorControl<QPlainTextEdit>("mmTextContainer")->moveCursor(QTextCursor::End);
+    QTest::keyClick(EditorControl<QPlainTextEdit>("mmTextContainer"), Qt::Key_Backspace);
+    QTest::keyClick(EditorControl<QPlainTextEdit>("mmTextContainer"), Qt::Key_Backspace);
+    QTest::keyClick(EditorControl<QPlainTextEdit>("mmTextContainer"), Qt::Key_Backspace);
+    QTest::keyClick(EditorControl<QPlainTextEdit>("mmTextContainer"), Qt::Key_Backspace);
+    QTest::keyClick(EditorControl<QPlainTextEdit>("mmTextContainer"), Qt::Key_Backspace);
+    QTest::keyClicks(EditorControl<QPlainTextEdit>("mmTextContainer"), "dog");
+    QTest::keyClick(EditorControl<QPlainTextEdit>("mmTextContainer"), Qt::Key_Return);
+    QTest::keyClicks(EditorControl<QPlainTextEdit>("mmTextContainer"), "sat");
+    QTest::keyClick(EditorControl<QPlainTextEdit>("mmTextContainer"), Qt::Key_Tab);
+    QTest::keyClicks(EditorControl<QPlainTextEdit>("mmTextContainer"), "stood");
     EXPECT_TRUE(SaveScreenshot(*DocForm, "table-editor-text"));
     question = CloseEditor(QMessageBox::Yes);
   });
-  Click(window_->btnEdit);
+  Click(MainControl<QPushButton>("btnEdit"));
   ASSERT_TRUE(edit.Done() && question->Answered());
   EXPECT_EQ(question->Text(), "Do you want to save the changes you made to 'list'?");
   EXPECT_EQ(fixtures::ReadBytes(table), "cat\tdog\r\nsat\tstood\r\n");
@@ -427,7 +445,7 @@ TEST_F(TableEditorTest, ATextTableIsEditedInTheMemoAndUsedForARun) {
 
   const std::string document = CopyOf(engine_testing::Fixture("doc_formats.xlsx"), "doc.xlsx");
   Host({HostFile{folder_.Path(), "doc.xlsx"}});
-  Click(window_->btnStart);
+  Click(MainControl<QPushButton>("btnStart"));
   ASSERT_TRUE(RunEnded());
   EXPECT_EQ(Status(), "Operation completed!");
   const std::vector<std::string> facts = engine_testing::OpenpyxlFacts(document);
@@ -471,7 +489,7 @@ TEST_P(FaultyTable, OpensOnTheCellWithItsExplanation) {
     EXPECT_TRUE(SaveScreenshot(*DocForm, std::string("table-editor-faulty-") + c.Name));
     question = CloseEditor(QMessageBox::No);
   });
-  Click(window_->btnStart);
+  Click(MainControl<QPushButton>("btnStart"));
   ASSERT_TRUE(RunEnded());
   ASSERT_TRUE(look.Done());
   EXPECT_EQ(explanation.Text(), std::string(c.Explanation) + "\nPlease apply formatting for the whole cell.");
@@ -480,7 +498,7 @@ TEST_P(FaultyTable, OpensOnTheCellWithItsExplanation) {
   // The host heard of the failed check before the editor opened.
   ASSERT_GT(logWhenShown, 0u);
   EXPECT_EQ(log_[logWhenShown - 1], "host: notice 4");
-  EXPECT_TRUE(window_->btnStart->isEnabled());
+  EXPECT_TRUE(MainControl<QPushButton>("btnStart")->isEnabled());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -506,7 +524,7 @@ TEST_F(TableEditorTest, MinimiseAndRestoreKeepTheUnsavedTable) {
     TypeInto(1, 1, "unsaved");
     DocForm->showMinimized();
   });
-  Click(window_->btnNew);
+  Click(MainControl<QPushButton>("btnNew"));
   ASSERT_TRUE(minimise.Done());
   EXPECT_FALSE(DocForm->isVisible());
   EXPECT_TRUE(DocForm->FOpened);
@@ -551,7 +569,7 @@ TEST_F(TableEditorTest, AWorkbookThatWillNotSaveKeepsTheTableAndTheEdits) {
     EXPECT_EQ(fixtures::ReadBytes(table), before) << "the table is back under its name";
     question = CloseEditor(QMessageBox::No);
   });
-  Click(window_->btnEdit);
+  Click(MainControl<QPushButton>("btnEdit"));
   ASSERT_TRUE(edit.Done() && question->Answered());
   EXPECT_NE(failure->Text().find("injected failure of Sheet.SaveAs"), std::string::npos) << failure->Text();
   EXPECT_EQ(failure->Title(), "Translation table");
@@ -571,7 +589,7 @@ TEST_F(TableEditorTest, ANewTableWhereTheTemporaryFolderIsGoneIsNotLostUnseen) {
     EXPECT_EQ(SheetText(3, 2), "April");
     question = CloseEditor(QMessageBox::No);
   });
-  Click(window_->btnNew);
+  Click(MainControl<QPushButton>("btnNew"));
   ASSERT_TRUE(close.Done() && question->Answered());
   EXPECT_EQ(question->Text(), "Do you want to save the changes you made to 'Translation_Table1'?");
   EXPECT_TRUE(TablePath().empty());
@@ -587,15 +605,15 @@ TEST_F(TableEditorTest, ATextTableThatCannotBeWrittenKeepsTheMemo) {
   std::unique_ptr<BoxAnswer> question;
   std::unique_ptr<BoxAnswer> failure;
   WhenReady edit(EditorShowing, [&] {
-    DocForm->mmTextContainer->appendPlainText("bird\tfish");
+    EditorControl<QPlainTextEdit>("mmTextContainer")->appendPlainText("bird\tfish");
     failure = std::make_unique<BoxAnswer>(QMessageBox::Ok);
     question = CloseEditor(QMessageBox::Yes);
     EXPECT_TRUE(failure->Answered());
     EXPECT_TRUE(DocForm->isVisible());
-    EXPECT_EQ(DocForm->mmTextContainer->toPlainText(), "cat\tdog\nbird\tfish");
+    EXPECT_EQ(EditorControl<QPlainTextEdit>("mmTextContainer")->toPlainText(), "cat\tdog\nbird\tfish");
     question = CloseEditor(QMessageBox::No);
   });
-  Click(window_->btnEdit);
+  Click(MainControl<QPushButton>("btnEdit"));
   ASSERT_TRUE(edit.Done() && question->Answered());
   EXPECT_NE(failure->Text().find("cannot be saved"), std::string::npos) << failure->Text();
   EXPECT_EQ(fixtures::ReadBytes(table), "cat\tdog\n");
@@ -611,7 +629,7 @@ TEST_F(TableEditorTest, ATableMadeBrokenAndMendedInTheEditorServesItsRuns) {
     TypeInto(1, 2, "dog");
     question = CloseEditor(QMessageBox::Yes);
   });
-  Click(window_->btnNew);
+  Click(MainControl<QPushButton>("btnNew"));
   ASSERT_TRUE(write.Done() && question->Answered());
   const std::string table = temp_ + "/Translation_Table1.xls";
   ASSERT_EQ(TablePath(), table);
@@ -619,7 +637,7 @@ TEST_F(TableEditorTest, ATableMadeBrokenAndMendedInTheEditorServesItsRuns) {
   // A run over a workbook with the new table.
   const std::string first = CopyOf(engine_testing::Fixture("doc_a1.xlsx"), "first.xlsx");
   Host({HostFile{folder_.Path(), "first.xlsx"}});
-  Click(window_->btnStart);
+  Click(MainControl<QPushButton>("btnStart"));
   ASSERT_TRUE(RunEnded());
   EXPECT_EQ(Status(), "Operation completed!");
   EXPECT_EQ(Fact(engine_testing::OpenpyxlFacts(first), "cell Sheet!A1 "), "s 'dog'");
@@ -659,7 +677,7 @@ TEST_F(TableEditorTest, ATableMadeBrokenAndMendedInTheEditorServesItsRuns) {
           dialog->accept();
         });
     QAction* fontColour = nullptr;
-    for (QAction* menu : DocForm->MainMenu->actions()) {
+    for (QAction* menu : EditorControl<QMenuBar>("MainMenu")->actions()) {
       if (menu->text() != "F&ormat") continue;
       for (QAction* command : menu->menu()->actions()) {
         if (command->text() == "Font &Color...") fontColour = command;
@@ -671,7 +689,7 @@ TEST_F(TableEditorTest, ATableMadeBrokenAndMendedInTheEditorServesItsRuns) {
     EXPECT_TRUE(SaveScreenshot(*DocForm, "table-editor-mended"));
     question = CloseEditor(QMessageBox::Yes);
   });
-  Click(window_->btnStart);
+  Click(MainControl<QPushButton>("btnStart"));
   ASSERT_TRUE(RunEnded());
   ASSERT_TRUE(mend.Done() && colour && colour->Done());
   EXPECT_EQ(explanation.Text(), "Text in cell in different colors.\nPlease apply formatting for the whole cell.");
@@ -680,8 +698,8 @@ TEST_F(TableEditorTest, ATableMadeBrokenAndMendedInTheEditorServesItsRuns) {
   EXPECT_EQ(Fact(engine_testing::OpenpyxlFacts(second), "cell Sheet!A1 "), "s 'cat'");
 
   // Start again: the mended table serves the run.
-  ASSERT_TRUE(window_->btnStart->isEnabled());
-  Click(window_->btnStart);
+  ASSERT_TRUE(MainControl<QPushButton>("btnStart")->isEnabled());
+  Click(MainControl<QPushButton>("btnStart"));
   ASSERT_TRUE(RunEnded());
   EXPECT_EQ(Status(), "Operation completed!");
   EXPECT_EQ(Fact(engine_testing::OpenpyxlFacts(second), "cell Sheet!A1 "), "s 'dog'");
