@@ -3,10 +3,10 @@
 #include <memory>
 
 #include "ClassIds.h"
-#include "automation/ApplicationObject.h"
+#include "objects/ApplicationObject.h"
 #include "automation/Dispatch.h"
-#include "automation/Instance.h"
-#include "automation/WorkbookObject.h"
+#include "objects/Instance.h"
+#include "objects/WorkbookObject.h"
 
 namespace sheet {
 

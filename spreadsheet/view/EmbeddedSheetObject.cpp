@@ -6,9 +6,9 @@
 
 #include "InPlaceView.h"
 #include "SpreadsheetError.h"
-#include "automation/Instance.h"
-#include "automation/MemberCall.h"
-#include "automation/WorkbookObject.h"
+#include "objects/Instance.h"
+#include "objects/MemberCall.h"
+#include "objects/WorkbookObject.h"
 #include "model/Workbook.h"
 #include "system/ControlHandles.h"
 

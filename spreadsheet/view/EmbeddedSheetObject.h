@@ -20,7 +20,7 @@
 #include <memory>
 
 #include "automation/Dispatch.h"
-#include "automation/Targets.h"
+#include "objects/Targets.h"
 
 namespace sheet {
 

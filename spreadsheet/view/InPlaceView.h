@@ -11,7 +11,7 @@
 
 #include <functional>
 
-#include "automation/Targets.h"
+#include "objects/Targets.h"
 #include "model/FontProps.h"
 
 class QAction;

@@ -10,7 +10,7 @@
 #include <optional>
 
 #include "CellLook.h"
-#include "automation/Targets.h"
+#include "objects/Targets.h"
 #include "model/Cell.h"
 
 namespace sheet {
