@@ -21,7 +21,6 @@
 #include "system/Shell.h"
 #include "system/Trace.h"
 #include "ui_mainpas.h"
-#include "vcl/TAnchorLayout.h"
 #include "vcl/TRegistry.h"
 
 using namespace win;
@@ -80,7 +79,8 @@ bool IsHostVersionSupported(std::int32_t VersionHi, std::int32_t VersionLo) {
 
 TfrmInstall::TfrmInstall(QWidget* parent) : QWidget(parent), ui(new Ui::TfrmInstall) {
   ui->setupUi(this);
-  vcl::TAnchorLayout::Install(this);
+  // A window of fixed size: its controls stay where the form puts them, so
+  // it takes no anchoring.
   setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                  Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                  Qt::WindowCloseButtonHint);
