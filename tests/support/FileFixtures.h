@@ -91,16 +91,28 @@ inline bool Exists(const std::string& name) {
   return ::lstat(name.c_str(), &st) == 0;
 }
 
-// Runs step in a forked child and answers its exit code (0 to 255), or -1
-// when the child did not exit normally.
-inline int RunInChild(const std::function<int()>& step) {
+// Starts step in a forked child and answers its process id (-1 when no
+// child could be made).  Fork only from a thread that runs alone: a child
+// forked while another thread holds the allocator's lock waits for it
+// forever (AddressSanitizer's allocator shows it).
+inline pid_t StartChild(const std::function<int()>& step) {
   const pid_t child = ::fork();
-  if (child < 0) return -1;
   if (child == 0) ::_exit(step() & 0xFF);
+  return child;
+}
+
+// Waits for a child of StartChild: its exit code (0 to 255), or -1 when it
+// did not exit normally.
+inline int WaitForChild(pid_t child) {
+  if (child < 0) return -1;
   int status = 0;
   if (::waitpid(child, &status, 0) != child) return -1;
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
+
+// Runs step in a forked child and answers its exit code (0 to 255), or -1
+// when the child did not exit normally.
+inline int RunInChild(const std::function<int()>& step) { return WaitForChild(StartChild(step)); }
 
 // The same as an unprivileged user: the child drops to nobody first
 // (exit code 254 when it cannot).

@@ -457,16 +457,14 @@ TEST_F(RegistryTest, ConcurrentWritersInTwoProcessesLoseNoUpdate) {
     }
     return 0;
   };
-  int results[3] = {-1, -1, -1};
-  std::thread a([&] { results[0] = fixtures::RunInChild(writer('a')); });
-  std::thread b([&] { results[1] = fixtures::RunInChild(writer('b')); });
-  std::thread r([&] { results[2] = fixtures::RunInChild(reader); });
-  a.join();
-  b.join();
-  r.join();
-  EXPECT_EQ(results[0], 0);
-  EXPECT_EQ(results[1], 0);
-  EXPECT_EQ(results[2], 0);
+  // All three run at once; they are forked from this one thread, since a
+  // fork beside another thread may copy a lock that thread holds.
+  const pid_t a = fixtures::StartChild(writer('a'));
+  const pid_t b = fixtures::StartChild(writer('b'));
+  const pid_t r = fixtures::StartChild(reader);
+  EXPECT_EQ(fixtures::WaitForChild(a), 0);
+  EXPECT_EQ(fixtures::WaitForChild(b), 0);
+  EXPECT_EQ(fixtures::WaitForChild(r), 0);
   std::vector<std::string> names;
   ASSERT_EQ(RegEnumValueNames(HKEY_LOCAL_MACHINE, "Shared", names), ERROR_SUCCESS);
   EXPECT_EQ(names.size(), 2u * kPerWriter);
