@@ -2,8 +2,9 @@
 // beside the engine alone on the same files: one translation table of 200
 // or 2 000 rows over 20 workbooks of 20 000 text cells, as the replace
 // run's benchmark has them.  The host runs as a process of its own,
-// unattended and offscreen, from the build's bin/ folder; the engine runs in this process with the same table, options and
-// save mode (the original changed, no backup).  Both work on fresh copies
+// unattended and offscreen, from the build's bin/ folder; the engine runs
+// in this process with the same table, options and save mode (the original
+// changed, no backup).  Both work on fresh copies
 // of the same workbooks; the copying is not timed.  The host's figure
 // includes its start, the plug-in's window and the end of the process.
 //
