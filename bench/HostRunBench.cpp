@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "EngineBenchFolder.h"
+#include "EngineRun.h"
 #include "MSExcelFennick.h"
 #include "automation/ComInit.h"
 
@@ -96,18 +97,9 @@ void EngineAlone(benchmark::State& state) {
   for (auto _ : state) {
     const std::vector<std::string> copies = files.FreshCopies();
     const auto start = std::chrono::steady_clock::now();
-    TMSExcelFennick engine(nullptr, false, "[N].[E]", kNoBackupWord, 0);
-    if (!engine.OpenTable(files.Table()) || !engine.CheckTable() || !engine.StartExcel()) {
-      state.SkipWithError("the engine did not start");
+    if (const char* error = bench::RunEngine(files.Table(), copies, kNoBackupWord, replacements)) {
+      state.SkipWithError(error);
       return;
-    }
-    replacements = 0;
-    for (const std::string& copy : copies) {
-      if (engine.ProcessFile(copy) != rcSuccess) {
-        state.SkipWithError("a workbook was not replaced");
-        return;
-      }
-      replacements += engine.FReplaceCount;
     }
     const double iteration = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     state.SetIterationTime(iteration);

@@ -28,6 +28,7 @@
 #include "MSExcelFennick.h"
 #include "automation/ComInit.h"
 #include "EngineBenchFolder.h"
+#include "EngineRun.h"
 #include "LoadSaveFloor.h"
 
 namespace {
@@ -38,7 +39,7 @@ constexpr int kWorkbooks = 20;
 constexpr int kCells = 20000;
 constexpr int kRows = 200;
 
-std::string Quoted(const std::string& text) { return "'" + text + "'"; }
+using bench::Quoted;
 
 // A shell command's exit status.
 int Run(const std::string& command) { return std::system(command.c_str()); }
@@ -135,18 +136,9 @@ void EngineRunOf(benchmark::State& state, const std::string& extension) {
     state.PauseTiming();
     const std::vector<std::string> copies = files.FreshCopies(extension);
     state.ResumeTiming();
-    TMSExcelFennick engine(nullptr, false, "[N].[E]", sfNoBackup, 0);
-    if (!engine.OpenTable(files.Table().string()) || !engine.CheckTable() || !engine.StartExcel()) {
-      state.SkipWithError("the engine did not start");
+    if (const char* error = bench::RunEngine(files.Table().string(), copies, sfNoBackup, replacements)) {
+      state.SkipWithError(error);
       return;
-    }
-    replacements = 0;
-    for (const std::string& copy : copies) {
-      if (engine.ProcessFile(copy) != rcSuccess) {
-        state.SkipWithError("a workbook was not replaced");
-        return;
-      }
-      replacements += engine.FReplaceCount;
     }
   }
   state.counters["replacements"] = static_cast<double>(replacements);
