@@ -9,21 +9,13 @@
 #include <memory>
 #include <vector>
 
-#include "HostTestSupport.h"
+#include "WidgetTesting.h"
 #include "vcl/TAnchorLayout.h"
 
 namespace {
 
-using hosttest::ScopedEnvironment;
-
-class TAnchorLayoutTest : public ::testing::Test {
+class TAnchorLayoutTest : public WidgetTest {
  protected:
-  static inline int argc = 1;
-  static inline char name[] = "anchor_layout_test";
-  static inline char* argv[] = {name, nullptr};
-  ScopedEnvironment platform{"QT_QPA_PLATFORM", "offscreen"};
-  QApplication app{argc, argv};
-
   // A window of the given size, shown, as setupUi leaves it before.
   std::unique_ptr<QWidget> window = std::make_unique<QWidget>();
 
