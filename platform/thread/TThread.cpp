@@ -1,7 +1,7 @@
 #include "TThread.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
-#include <QMetaObject>
 #include <QThread>
 
 #include <chrono>
@@ -45,10 +45,27 @@ std::atomic<int> synchronizeHolds{0};
 // The thread that loaded the library is the main thread until told otherwise.
 std::atomic<std::thread::id> mainThread{std::this_thread::get_id()};
 
+// Every event loop of the main thread, however deeply nested, serves the
+// synchronized calls each time it wakes up and before it sleeps.  A posted
+// event per call would not do: a loop nested inside the delivery of a
+// posted event (a modal box opened from a queued call, say) is not given
+// the events that were queued behind that one before its delivery began,
+// so the worker would wait until something else happened to be posted.
+void ServeFromTheEventLoop() {
+  QAbstractEventDispatcher* dispatcher = QCoreApplication::eventDispatcher();
+  if (dispatcher == nullptr) return;
+  const auto serve = [] { TThread::CheckSynchronize(); };
+  QObject::connect(dispatcher, &QAbstractEventDispatcher::awake, dispatcher, serve, Qt::DirectConnection);
+  QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, dispatcher, serve,
+                   Qt::DirectConnection);
+}
+// Each application makes a dispatcher of its own, which takes its
+// connections with it when it goes.
+Q_COREAPP_STARTUP_FUNCTION(ServeFromTheEventLoop)
+
 void WakeMainEventLoop() {
-  if (QCoreApplication* app = QCoreApplication::instance()) {
-    QMetaObject::invokeMethod(app, [] { TThread::CheckSynchronize(); }, Qt::QueuedConnection);
-  }
+  if (QCoreApplication::instance() == nullptr) return;
+  if (QAbstractEventDispatcher* dispatcher = QCoreApplication::eventDispatcher()) dispatcher->wakeUp();
 }
 
 QThread::Priority ToQt(TThreadPriority priority) {

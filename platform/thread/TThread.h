@@ -5,9 +5,9 @@
 //
 // The main thread is the thread that loaded this library (or the one named
 // with SetMainThread).  Synchronized calls run there from CheckSynchronize,
-// which the main thread's event loop calls when one is pending, and which
-// WaitFor calls while it waits, so that a main thread waiting for a worker
-// keeps serving the worker's synchronized calls.
+// which every event loop of the main thread calls, nested ones too, each
+// time it wakes up, and which WaitFor calls while it waits, so that a main
+// thread waiting for a worker keeps serving the worker's synchronized calls.
 //
 // The Qt parts stay behind this header, so code that knows no Qt can hold
 // and drive a TThread.

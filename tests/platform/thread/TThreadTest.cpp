@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
 #include <atomic>
+#include <chrono>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -173,11 +176,16 @@ TEST(TThread, CheckSynchronizeServesOnlyOnTheMainThread) {
   EXPECT_FALSE(answeredElsewhere);
 }
 
-TEST(TThread, EventLoopOfTheMainThreadServesSynchronizedCalls) {
+// A QCoreApplication for a test: its event loop is the main thread's.
+struct MainEventLoop {
   int argc = 1;
-  char name[] = "TThreadTest";
-  char* argv[] = {name, nullptr};
-  QCoreApplication app(argc, argv);
+  char name[12] = "TThreadTest";
+  char* argv[2] = {name, nullptr};
+  QCoreApplication app{argc, argv};
+};
+
+TEST(TThread, EventLoopOfTheMainThreadServesSynchronizedCalls) {
+  const MainEventLoop application;
   std::vector<int> order;
   FunctionThread worker([&](FunctionThread&) {
     for (int i = 0; i < 10; ++i) TThread::Synchronize([&, i] { order.push_back(i); });
@@ -189,11 +197,46 @@ TEST(TThread, EventLoopOfTheMainThreadServesSynchronizedCalls) {
   EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
 }
 
+// A modal box opened from a queued call runs its loop inside the delivery
+// of that call.  A worker that asked while the main thread was busy, before
+// that delivery began, is served there all the same.
+TEST(TThread, ALoopNestedInAQueuedCallServesACallAskedBeforeItsDelivery) {
+  const MainEventLoop application;
+  std::atomic<bool> asking{false};
+  bool ran = false;
+  QEventLoop* modalLoop = nullptr;
+  FunctionThread worker([&](FunctionThread&) {
+    asking = true;
+    TThread::Synchronize([&] {
+      ran = true;
+      if (modalLoop != nullptr) modalLoop->quit();
+    });
+  });
+  bool servedByTheQueuedCallsEnd = false;
+  QMetaObject::invokeMethod(
+      QCoreApplication::instance(),
+      [&] {
+        QEventLoop loop;
+        modalLoop = &loop;
+        // Only a stalled worker lets this end the loop.
+        QTimer::singleShot(5000, &loop, &QEventLoop::quit);
+        if (!ran) loop.exec();
+        modalLoop = nullptr;
+        servedByTheQueuedCallsEnd = ran;
+      },
+      Qt::QueuedConnection);
+  worker.Start();
+  while (!asking) std::this_thread::yield();
+  // The main thread is busy elsewhere while the worker's request comes in.
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(servedByTheQueuedCallsEnd);
+  worker.WaitFor();
+  EXPECT_TRUE(ran);
+}
+
 TEST(TThread, HoldKeepsSynchronizedCallsWaitingUntilItEnds) {
-  int argc = 1;
-  char name[] = "TThreadTest";
-  char* argv[] = {name, nullptr};
-  QCoreApplication app(argc, argv);
+  const MainEventLoop application;
   std::atomic<bool> asked{false};
   std::atomic<bool> ran{false};
   FunctionThread worker([&](FunctionThread&) {
