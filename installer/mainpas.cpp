@@ -21,6 +21,7 @@
 #include "system/Shell.h"
 #include "system/Trace.h"
 #include "ui_mainpas.h"
+#include "vcl/TAnchorLayout.h"
 #include "vcl/TRegistry.h"
 
 using namespace win;
@@ -79,8 +80,8 @@ bool IsHostVersionSupported(std::int32_t VersionHi, std::int32_t VersionLo) {
 
 TfrmInstall::TfrmInstall(QWidget* parent) : QWidget(parent), ui(new Ui::TfrmInstall) {
   ui->setupUi(this);
-  // A window of fixed size: its controls stay where the form puts them, so
-  // it takes no anchoring.
+  vcl::TAnchorLayout::Install(this);
+  // The form's dialog border: the window keeps the form's size.
   setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                  Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                  Qt::WindowCloseButtonHint);

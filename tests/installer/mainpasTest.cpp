@@ -139,6 +139,42 @@ TEST_F(WizardTest, WelcomePageShowsTheTitleCentredAndOffersNextAndCancel) {
   Screenshot("welcome");
 }
 
+// The form's places; the labels size themselves to their texts.
+void ExpectTheFormsPlaces(const TfrmInstall& form, const char* page) {
+  const std::vector<std::pair<const char*, QRect>> places = {
+      {"pnlMain", {0, 0, 492, 290}},        {"pnlProgress", {8, 56, 476, 224}},
+      {"pb", {1, 1, 474, 160}},             {"gbxProgress", {9, 160, 457, 49}},
+      {"gProgress", {8, 20, 441, 20}},      {"btnDownLoad", {40, 184, 185, 25}},
+      {"btnHomePage", {248, 184, 185, 25}}, {"btnNext", {320, 297, 75, 25}},
+      {"btnCancel", {408, 297, 75, 25}},
+  };
+  for (const auto& [name, place] : places) {
+    const auto* control = form.findChild<QWidget*>(QString::fromLatin1(name));
+    ASSERT_NE(control, nullptr) << name;
+    EXPECT_EQ(control->geometry(), place) << page << ": " << name;
+  }
+  EXPECT_EQ(form.findChild<QLabel*>("Label2")->pos(), QPoint(128, 4)) << page;
+  EXPECT_EQ(form.findChild<QLabel*>("Label3")->pos(), QPoint(226, 14)) << page;
+  EXPECT_EQ(form.findChild<QLabel*>("lblCaption")->y(), 20) << page;
+  EXPECT_EQ(form.findChild<QLabel*>("imgLabel")->y(), 16) << page;
+}
+
+TEST_F(WizardTest, EveryControlKeepsTheFormsPlaceOnTheWayToTheRequirementsPage) {
+  ExpectTheFormsPlaces(*form, "welcome");
+  Next()->click();
+  ASSERT_EQ(form->WizardStep(), 3);
+  ExpectTheFormsPlaces(*form, "requirements");
+}
+
+TEST_F(WizardTest, EveryControlKeepsTheFormsPlaceThroughTheCopy) {
+  RegisterHost(folders.Host(), 2, 0);
+  Next()->click();
+  ASSERT_EQ(form->WizardStep(), 2);
+  ExpectTheFormsPlaces(*form, "copy");
+  ASSERT_TRUE(WaitForFinishPage());
+  ExpectTheFormsPlaces(*form, "finish");
+}
+
 struct HostCase {
   const char* what;
   std::function<void(const std::string& host)> registerHost;
