@@ -250,7 +250,7 @@ std::int32_t TExcelObject::WorkbookCount() {
 
 // ---- the translation table ----------------------------------------------
 
-// Every read takes a new chain from the workbook, so that nothing of an
+// Each row takes its cells anew from the workbook, so that nothing of an
 // earlier row's objects is relied on.
 Variant TExcelObject::TableCell(std::int32_t Column) const {
   return FWorkbook.Get("Application").Get("Cells").Get("Item", {FRow, Column});
@@ -261,26 +261,28 @@ bool TExcelObject::ReadRow(std::u16string& Find, std::u16string& Replace,
   FStep = kStepRowBegun;
   Find.clear();
   Replace.clear();
-  Variant findValue = TableCell(1).Get("Value");
-  Variant replaceValue = TableCell(2).Get("Value");
+  const Variant findCell = TableCell(1);
+  Variant findValue = findCell.Get("Value");
+  const Variant replaceCell = TableCell(2);
+  Variant replaceValue = replaceCell.Get("Value");
 
   FStep = kStepFindClassified;
   switch (ClassOf(findValue)) {
     case TValueClass::Text: break;
-    case TValueClass::Number: findValue = TableCell(1).Get("Text"); break;
+    case TValueClass::Number: findValue = findCell.Get("Text"); break;
     default: return false;
   }
 
   FStep = kStepReplaceClassified;
   switch (ClassOf(replaceValue)) {
     case TValueClass::Text: break;
-    case TValueClass::Number: replaceValue = TableCell(2).Get("Text"); break;
+    case TValueClass::Number: replaceValue = replaceCell.Get("Text"); break;
     case TValueClass::Empty: replaceValue = Variant(std::u16string()); break;
     case TValueClass::Other: return false;
   }
 
-  ReadCellFormat(1, FindFormat);
-  ReadCellFormat(2, ReplaceFormat);
+  ReadFormatOf(findCell, FindFormat);
+  ReadFormatOf(replaceCell, ReplaceFormat);
   ++FRow;
 
   Find = findValue.ToString();
@@ -291,24 +293,33 @@ bool TExcelObject::ReadRow(std::u16string& Find, std::u16string& Replace,
 
 void TExcelObject::ReadCellFormat(std::int32_t Column, TFormating& Format) {
   FStep = kStepInterior;
-  Format.InteriorColor = Low32(TableCell(Column).Get("Interior").Get("Color"));
+  ReadFormatOf(TableCell(Column), Format);
+}
+
+// The cell's font is taken once: a font that cannot be had fails the step
+// of the font style all the same, at its first colour, after the flags that
+// read as 0 without it.
+void TExcelObject::ReadFormatOf(const Variant& Cell, TFormating& Format) {
+  FStep = kStepInterior;
+  Format.InteriorColor = Low32(Cell.Get("Interior").Get("Color"));
 
   FStep = kStepFontStyle;
-  Format.Bold = IntOrZero([&] { return TableCell(Column).Get("Font").Get("Bold"); });
-  Format.Italic = IntOrZero([&] { return TableCell(Column).Get("Font").Get("Italic"); });
-  Format.FontColor = Low32(TableCell(Column).Get("Font").Get("Color"));
+  const Variant font = Cell.Get("Font");
+  Format.Bold = IntOrZero([&] { return font.Get("Bold"); });
+  Format.Italic = IntOrZero([&] { return font.Get("Italic"); });
+  Format.FontColor = Low32(font.Get("Color"));
 
   FStep = kStepFontSize;
-  Format.FontSize = TableCell(Column).Get("Font").Get("Size").ToDouble();
+  Format.FontSize = font.Get("Size").ToDouble();
 
   FStep = kStepFontName;
   try {
-    Format.FontName = TableCell(Column).Get("Font").Get("Name").ToString();
+    Format.FontName = font.Get("Name").ToString();
   } catch (const std::exception&) {
     win::TraceDroppedError("TExcelObject::ReadCellFormat: font name");
     Format.FontName.clear();  // the cell mixes fonts
   }
-  Format.Underline = Low32(TableCell(Column).Get("Font").Get("UnderLine"));
+  Format.Underline = Low32(font.Get("UnderLine"));
   FStep = kStepFormatsRead;
 }
 

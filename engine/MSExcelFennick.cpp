@@ -36,6 +36,8 @@ TMSExcelFennick::~TMSExcelFennick() {
 }
 
 bool TMSExcelFennick::OpenTable(const std::string& FileName) {
+  FRows.clear();
+  FRowsKept = false;
   bool opened = false;
   try {
     if (!FTable) FTable = StartHiddenInstance();
@@ -54,17 +56,21 @@ bool TMSExcelFennick::OpenTable(const std::string& FileName) {
 bool TMSExcelFennick::CheckTable() {
   FRowCount = 0;
   FStep = psStart;
+  FRows.clear();
+  FRowsKept = false;
   if (!FTable) return false;
   try {
     FTable->First();
     FStep = psReadingRow;
-    std::u16string find;
-    std::u16string replace;
-    TFormating findFormat;
-    TFormating replaceFormat;
-    while (FTable->ReadRow(find, replace, findFormat, replaceFormat)) ++FRowCount;
+    TTableRow row;
+    while (FTable->ReadRow(row.Find, row.Replace, row.FindFormat, row.ReplaceFormat)) {
+      FRows.push_back(row);
+      ++FRowCount;
+    }
+    FRowsKept = true;
     return true;
   } catch (const std::exception&) {
+    FRows.clear();
     win::TraceDroppedError("TMSExcelFennick::CheckTable");
     FStep = FTable->FStep;
     TCellPos cell;
@@ -105,6 +111,8 @@ bool TMSExcelFennick::StopExcel() {
 }
 
 void TMSExcelFennick::CloseTable() {
+  FRows.clear();
+  FRowsKept = false;
   try {
     FTable->Disconnect(true);
   } catch (const std::exception&) {
@@ -159,27 +167,38 @@ void TMSExcelFennick::ReplaceInstanceHoldingWorkbook() {
 // rcSuccess when every row was applied, rcFailed when a row failed or the
 // run was cancelled between rows.
 std::int32_t TMSExcelFennick::ApplyRows() {
-  std::u16string find;
-  std::u16string replace;
-  TFormating findFormat;
-  TFormating replaceFormat;
+  TTableRow scratch;
+  const TTableRow* row = nullptr;
   std::int32_t rowsRead = 0;
   try {
-    for (;;) {
+    for (std::size_t index = 0;; ++index) {
       if (Cancelled()) return rcFailed;
       FStep = psReadingRow;
-      if (!FTable->ReadRow(find, replace, findFormat, replaceFormat)) return rcSuccess;
+      if (!NextRow(index, scratch, row)) return rcSuccess;
       ReportProgress(++rowsRead);
       if ((FSearchFlags & sfJustFind) != 0) FDocuments->FMode = fmJustFind;
       FStep = psApplyingRow;
-      if (find.empty()) continue;
-      FDocuments->ReplaceAll(find, replace, &replaceFormat, FSearchFlags);
+      if (row->Find.empty()) continue;
+      FDocuments->ReplaceAll(row->Find, row->Replace, &row->ReplaceFormat, FSearchFlags);
     }
   } catch (const std::exception&) {
     win::TraceDroppedError("TMSExcelFennick::ApplyRows");
     if (FStep == psReadingRow) FStep = FTable->FStep;
     return rcFailed;
   }
+}
+
+// The row at Index: the kept one, or, when CheckTable kept none, the next
+// one the table reader gives (into Scratch).  False past the last row.
+bool TMSExcelFennick::NextRow(std::size_t Index, TTableRow& Scratch, const TTableRow*& Row) {
+  if (FRowsKept) {
+    if (Index >= FRows.size()) return false;
+    Row = &FRows[Index];
+    return true;
+  }
+  if (!FTable->ReadRow(Scratch.Find, Scratch.Replace, Scratch.FindFormat, Scratch.ReplaceFormat)) return false;
+  Row = &Scratch;
+  return true;
 }
 
 void TMSExcelFennick::ReportProgress(std::int32_t RowsRead) {
