@@ -377,19 +377,28 @@ void TExcelObject::SearchWorkbook(std::u16string_view Find, std::u16string_view 
                                   std::uint32_t Flags, std::int32_t LookIn) {
   const TCellSearch search{Find, Replace, Flags, LookIn};
   try {
-    const std::int32_t count = FWorkbook.Get("Worksheets").Get("Count").ToInt32();
-    for (std::int32_t index = 1; index <= count; ++index) SearchSheet(search, index);
+    const Variant worksheets = FWorkbook.Get("Worksheets");
+    const std::int32_t count = worksheets.Get("Count").ToInt32();
+    for (std::int32_t index = 1; index <= count; ++index) SearchSheet(search, worksheets, index);
   } catch (const std::exception&) {
     // The remaining sheets are left alone for this row.
     win::TraceDroppedError("TExcelObject::SearchWorkbook");
   }
 }
 
-void TExcelObject::SearchSheet(const TCellSearch& Search, std::int32_t Index) {
-  const Variant sheet = FWorkbook.Get("Worksheets").Get("Item", {Index});
+// The objects the activation got serve the search as well: the sheet's
+// cells, and A1, after which the search starts.  Each cell found is the
+// one after which the next search starts.
+void TExcelObject::SearchSheet(const TCellSearch& Search, const Variant& Worksheets, std::int32_t Index) {
+  const Variant sheet = Worksheets.Get("Item", {Index});
   if (sheet.IsEmpty() || sheet.Get("ProtectContents").ToBool()) return;
+  Variant cells;
+  Variant after;
   try {
-    ActivateSheetAndCell(sheet, 1, 1);
+    sheet.Call("Activate");
+    cells = sheet.Get("Cells");
+    after = cells.Get("Item", {std::int32_t{1}, std::int32_t{1}});
+    after.Call("Activate");
   } catch (const std::exception&) {
     // The search does not need the view.
     win::TraceDroppedError("TExcelObject::SearchSheet: activate");
@@ -399,13 +408,13 @@ void TExcelObject::SearchSheet(const TCellSearch& Search, std::int32_t Index) {
   const Variant lookIn(Search.LookIn == kLookInValues ? xlValues : xlFormulas);
   const Variant matchCase((Search.Flags & sfCaseSensitive) != 0);
   try {
-    const Variant cells = sheet.Get("Cells");
+    if (!cells.IsDispatch()) cells = sheet.Get("Cells");
+    if (!after.IsDispatch()) after = cells.Get("Item", {std::int32_t{1}, std::int32_t{1}});
     std::int32_t row = 1;
     std::int32_t column = 1;
     for (;;) {
-      const Variant found =
-          cells.Call("Find", {what, cells.Get("Item", {row, column}), lookIn, Variant(xlPart),
-                              Variant(xlByRows), Variant(xlNext), matchCase, Variant(false)});
+      const Variant found = cells.Call("Find", {what, after, lookIn, Variant(xlPart), Variant(xlByRows),
+                                                Variant(xlNext), matchCase, Variant(false)});
       if (!found.IsDispatch()) return;
       const std::int32_t foundRow = found.Get("Row").ToInt32();
       const std::int32_t foundColumn = found.Get("Column").ToInt32();
@@ -418,6 +427,7 @@ void TExcelObject::SearchSheet(const TCellSearch& Search, std::int32_t Index) {
       if (foundRow < row || (foundRow == row && foundColumn <= column)) return;
       row = foundRow;
       column = foundColumn;
+      after = found;
       ReplaceInCell(Search, found);
     }
   } catch (const std::exception&) {

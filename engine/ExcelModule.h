@@ -121,7 +121,7 @@ class TExcelObject : public TAbstractTable {
 
   ole::Variant TableCell(std::int32_t Column) const;
   void ReadFormatOf(const ole::Variant& Cell, TFormating& Format);
-  void SearchSheet(const TCellSearch& Search, std::int32_t Index);
+  void SearchSheet(const TCellSearch& Search, const ole::Variant& Worksheets, std::int32_t Index);
   void ReplaceInCell(const TCellSearch& Search, const ole::Variant& Cell);
   void ApplyFormats(const ole::Variant& Cell, const TMatchList& Matches,
                     std::int32_t ReplaceLength) const;
