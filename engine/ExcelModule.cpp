@@ -1,5 +1,6 @@
 #include "ExcelModule.h"
 
+#include <algorithm>
 #include <exception>
 #include <limits>
 #include <stdexcept>
@@ -75,10 +76,16 @@ std::int32_t IntOrZero(Read read) {
   }
 }
 
+bool IsSurrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDFFF; }
+
 // Through the system code page and back, which is how text leaves and
-// re-enters the engine's 8-bit world.
+// re-enters the engine's 8-bit world.  The code page is UTF-8, which holds
+// every unit but a lone surrogate: a text without surrogates comes back as
+// it went, and is spared the two conversions.
 std::u16string ThroughCodePage(const Variant& value) {
-  return win::Utf8ToUtf16(value.ToAnsi());
+  std::u16string text = value.ToString();
+  if (std::none_of(text.begin(), text.end(), IsSurrogate)) return text;
+  return win::Utf8ToUtf16(win::Utf16ToUtf8(text));
 }
 
 bool IsContinuationByte(char ch) { return (static_cast<unsigned char>(ch) & 0xC0u) == 0x80u; }
@@ -163,6 +170,7 @@ void RestoreView(const Variant& workbook, const TView& view) {
 // The running cell search of one table row.
 struct TExcelObject::TCellSearch {
   std::u16string_view Find;
+  const TFindPattern& Pattern;  // Find, read once for every cell
   std::u16string_view Replace;
   std::uint32_t Flags;
   std::int32_t LookIn;
@@ -341,10 +349,15 @@ void TExcelObject::GetErrorCell(TCellPos& Cell) {
 void TExcelObject::ReplaceInText(std::u16string_view Text, std::u16string_view Find,
                                  std::u16string_view Replace, std::uint32_t Flags,
                                  TMatchList* List, std::u16string& Result) {
+  ReplaceInText(Text, TFindPattern(Find, Flags), Replace, List, Result);
+}
+
+void TExcelObject::ReplaceInText(std::u16string_view Text, const TFindPattern& Find,
+                                 std::u16string_view Replace, TMatchList* List, std::u16string& Result) {
   TMatchList own;
   TMatchList& matches = List != nullptr ? *List : own;
   const std::size_t before = matches.size();
-  FindMatches(Text, Find, Flags, matches);
+  Find.Run(Text, matches);
   FReplaceCount += static_cast<std::int32_t>(matches.size() - before);
   // Result may be the caller's Text itself: build the new text apart.
   std::u16string replaced = matches.size() == before || FMode == fmJustFind
@@ -375,7 +388,8 @@ void TExcelObject::ReplaceAll(std::u16string_view Find, std::u16string_view Repl
 
 void TExcelObject::SearchWorkbook(std::u16string_view Find, std::u16string_view Replace,
                                   std::uint32_t Flags, std::int32_t LookIn) {
-  const TCellSearch search{Find, Replace, Flags, LookIn};
+  const TFindPattern pattern(Find, Flags);
+  const TCellSearch search{Find, pattern, Replace, Flags, LookIn};
   try {
     const Variant worksheets = FWorkbook.Get("Worksheets");
     const std::int32_t count = worksheets.Get("Count").ToInt32();
@@ -444,8 +458,7 @@ void TExcelObject::ReplaceInCell(const TCellSearch& Search, const Variant& Cell)
   const bool copyFormats = FFormatFlags != 0 && !Search.Replace.empty();
   TMatchList matches;
   std::u16string replaced;
-  ReplaceInText(text, Search.Find, Search.Replace, Search.Flags,
-                copyFormats ? &matches : nullptr, replaced);
+  ReplaceInText(text, Search.Pattern, Search.Replace, copyFormats ? &matches : nullptr, replaced);
   if (FMode == fmJustFind) return;
 
   if (replaced != text) Cell.Put(values ? "FormulaR1C1" : "Formula", Variant(replaced));
@@ -494,11 +507,12 @@ void TExcelObject::ReplaceInSheetHyperlinks(std::int32_t Index, std::u16string_v
                                             std::u16string_view Replace) {
   const Variant links = FWorkbook.Get("Worksheets").Get("Item", {Index}).Get("HyperLinks");
   const std::int32_t count = links.Get("Count").ToInt32();
+  const TFindPattern pattern(Find, 0);
   for (std::int32_t j = 1; j <= count; ++j) {
     const Variant link = links.Get("Item", {j});
     const std::u16string address = ThroughCodePage(link.Get("Address"));
     std::u16string replaced;
-    ReplaceInText(address, Find, Replace, 0, nullptr, replaced);
+    ReplaceInText(address, pattern, Replace, nullptr, replaced);
     if (replaced != address) link.Put("Address", Variant(replaced));
   }
 }

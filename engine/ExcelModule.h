@@ -53,6 +53,8 @@ class TAbstractTable {
   std::int32_t FStep = 0;     // table-reading step in progress or last failed, 60 to 68
 };
 
+class TFindPattern;
+
 class TExcelObject : public TAbstractTable {
  public:
   // Starts a new application instance; an application that cannot be
@@ -119,6 +121,8 @@ class TExcelObject : public TAbstractTable {
  private:
   struct TCellSearch;
 
+  void ReplaceInText(std::u16string_view Text, const TFindPattern& Find, std::u16string_view Replace,
+                     TMatchList* List, std::u16string& Result);
   ole::Variant TableCell(std::int32_t Column) const;
   void ReadFormatOf(const ole::Variant& Cell, TFormating& Format);
   void SearchSheet(const TCellSearch& Search, const ole::Variant& Worksheets, std::int32_t Index);
