@@ -128,6 +128,37 @@ std::u16string ReplaceMatches(std::u16string_view text, std::u16string_view repl
   return result;
 }
 
+// The application's search of one row's find text in one kind of content.
+struct TCellFind {
+  Variant What;
+  Variant LookIn;
+  Variant MatchCase;
+
+  TCellFind(std::u16string_view Find, std::uint32_t Flags, std::int32_t Where)
+      : What(SearchText(Find)),
+        LookIn(Where == kLookInValues ? xlValues : xlFormulas),
+        MatchCase((Flags & sfCaseSensitive) != 0) {}
+
+  // The next cell of Cells after After, wrapping to the top; no object when
+  // there is none.
+  Variant Next(const Variant& Cells, const Variant& After) const {
+    return Cells.Call("Find", {What, After, LookIn, Variant(xlPart), Variant(xlByRows), Variant(xlNext),
+                               MatchCase, Variant(false)});
+  }
+};
+
+// Where ReplaceAll looks, by its flags.
+enum class TSearchPlace { Values, Formulas, HyperlinksAndValues };
+
+TSearchPlace PlaceOf(std::uint32_t Flags) {
+  const int where = ((Flags & sfHyperlinks) != 0 ? 2 : 0) + ((Flags & sfFormulas) != 0 ? 1 : 0);
+  switch (where) {
+    case 1: return TSearchPlace::Formulas;
+    case 2: return TSearchPlace::HyperlinksAndValues;
+    default: return TSearchPlace::Values;  // also when both bits are set
+  }
+}
+
 // The view of a workbook: active sheet and cell, each 1 unless read.
 struct TView {
   std::int32_t Sheet = 1;
@@ -370,20 +401,42 @@ void TExcelObject::ReplaceAll(std::u16string_view Find, std::u16string_view Repl
                               const TFormating* Format, std::uint32_t Flags) {
   FFormat = Format;
   const TView view = RememberView(FWorkbook);
-  const int where = ((Flags & sfHyperlinks) != 0 ? 2 : 0) + ((Flags & sfFormulas) != 0 ? 1 : 0);
-  switch (where) {
-    case 1:
+  switch (PlaceOf(Flags)) {
+    case TSearchPlace::Formulas:
       SearchWorkbook(Find, Replace, Flags, kLookInFormulas);
       break;
-    case 2:
+    case TSearchPlace::HyperlinksAndValues:
       ReplaceInHyperlinks(Find, Replace);
       SearchWorkbook(Find, Replace, Flags, kLookInValues);
       break;
-    default:  // values, also when both bits are set
+    case TSearchPlace::Values:
       SearchWorkbook(Find, Replace, Flags, kLookInValues);
       break;
   }
   RestoreView(FWorkbook, view);
+}
+
+// The first search of each sheet that SearchSheet would make, without the
+// activations around it.
+bool TExcelObject::RowFindsCells(std::u16string_view Find, std::uint32_t Flags) {
+  const TSearchPlace place = PlaceOf(Flags);
+  if (place == TSearchPlace::HyperlinksAndValues) return true;
+  const TCellFind search(Find, Flags, place == TSearchPlace::Formulas ? kLookInFormulas : kLookInValues);
+  try {
+    const Variant worksheets = FWorkbook.Get("Worksheets");
+    const std::int32_t count = worksheets.Get("Count").ToInt32();
+    for (std::int32_t index = 1; index <= count; ++index) {
+      const Variant sheet = worksheets.Get("Item", {index});
+      if (sheet.IsEmpty() || sheet.Get("ProtectContents").ToBool()) continue;
+      const Variant cells = sheet.Get("Cells");
+      if (search.Next(cells, cells.Get("Item", {std::int32_t{1}, std::int32_t{1}})).IsDispatch()) return true;
+    }
+    return false;
+  } catch (const std::exception&) {
+    // ReplaceAll finds out for itself.
+    win::TraceDroppedError("TExcelObject::RowFindsCells");
+    return true;
+  }
 }
 
 void TExcelObject::SearchWorkbook(std::u16string_view Find, std::u16string_view Replace,
@@ -418,17 +471,14 @@ void TExcelObject::SearchSheet(const TCellSearch& Search, const Variant& Workshe
     win::TraceDroppedError("TExcelObject::SearchSheet: activate");
   }
 
-  const Variant what(SearchText(Search.Find));
-  const Variant lookIn(Search.LookIn == kLookInValues ? xlValues : xlFormulas);
-  const Variant matchCase((Search.Flags & sfCaseSensitive) != 0);
+  const TCellFind find(Search.Find, Search.Flags, Search.LookIn);
   try {
     if (!cells.IsDispatch()) cells = sheet.Get("Cells");
     if (!after.IsDispatch()) after = cells.Get("Item", {std::int32_t{1}, std::int32_t{1}});
     std::int32_t row = 1;
     std::int32_t column = 1;
     for (;;) {
-      const Variant found = cells.Call("Find", {what, after, lookIn, Variant(xlPart), Variant(xlByRows),
-                                                Variant(xlNext), matchCase, Variant(false)});
+      const Variant found = find.Next(cells, after);
       if (!found.IsDispatch()) return;
       const std::int32_t foundRow = found.Get("Row").ToInt32();
       const std::int32_t foundColumn = found.Get("Column").ToInt32();

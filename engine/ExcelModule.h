@@ -107,6 +107,13 @@ class TExcelObject : public TAbstractTable {
   // active sheet and cell are the same afterwards.  Never fails.
   void ReplaceAll(std::u16string_view Find, std::u16string_view Replace, const TFormating* Format,
                   std::uint32_t Flags);
+  // Whether ReplaceAll of the row would find a cell to work on: false only
+  // when the application's search finds no cell in any sheet that
+  // ReplaceAll would search, and never for hyperlinks.  Such a ReplaceAll
+  // changes the view alone, and nothing of what it does to it stays once
+  // another ReplaceAll has followed.  Never fails: true when the search
+  // cannot tell.
+  bool RowFindsCells(std::u16string_view Find, std::uint32_t Flags);
   // LookIn 1: cell values; 2: formulas.  Never fails.
   void SearchWorkbook(std::u16string_view Find, std::u16string_view Replace, std::uint32_t Flags,
                       std::int32_t LookIn);

@@ -166,26 +166,48 @@ void TMSExcelFennick::ReplaceInstanceHoldingWorkbook() {
 
 // rcSuccess when every row was applied, rcFailed when a row failed or the
 // run was cancelled between rows.
+//
+// A row that finds no cell changes nothing but the view, and the next
+// applied row sets the view as if it had been applied: such rows are left
+// out once a row of the file has been applied, and the last one left out
+// is applied after all when no applied row followed it, so that the file
+// ends with the view of the whole table applied.  Rows not kept by
+// CheckTable are all applied (the scratch row is overwritten by the next).
 std::int32_t TMSExcelFennick::ApplyRows() {
   TTableRow scratch;
   const TTableRow* row = nullptr;
+  const TTableRow* owed = nullptr;  // the last row left out since one was applied
+  bool applied = false;
   std::int32_t rowsRead = 0;
   try {
     for (std::size_t index = 0;; ++index) {
       if (Cancelled()) return rcFailed;
       FStep = psReadingRow;
-      if (!NextRow(index, scratch, row)) return rcSuccess;
+      if (!NextRow(index, scratch, row)) {
+        if (owed != nullptr) ApplyRow(*owed);
+        return rcSuccess;
+      }
       ReportProgress(++rowsRead);
       if ((FSearchFlags & sfJustFind) != 0) FDocuments->FMode = fmJustFind;
       FStep = psApplyingRow;
       if (row->Find.empty()) continue;
-      FDocuments->ReplaceAll(row->Find, row->Replace, &row->ReplaceFormat, FSearchFlags);
+      if (applied && FRowsKept && !FDocuments->RowFindsCells(row->Find, FSearchFlags)) {
+        owed = row;
+        continue;
+      }
+      ApplyRow(*row);
+      applied = true;
+      owed = nullptr;
     }
   } catch (const std::exception&) {
     win::TraceDroppedError("TMSExcelFennick::ApplyRows");
     if (FStep == psReadingRow) FStep = FTable->FStep;
     return rcFailed;
   }
+}
+
+void TMSExcelFennick::ApplyRow(const TTableRow& Row) {
+  FDocuments->ReplaceAll(Row.Find, Row.Replace, &Row.ReplaceFormat, FSearchFlags);
 }
 
 // The row at Index: the kept one, or, when CheckTable kept none, the next

@@ -83,6 +83,7 @@ class TMSExcelFennick : public TBaseReplacer {
   void ReplaceInstanceHoldingWorkbook();
   void ReportProgress(std::int32_t RowsRead);
   bool NextRow(std::size_t Index, TTableRow& Scratch, const TTableRow*& Row);
+  void ApplyRow(const TTableRow& Row);
 
   // The rows CheckTable read: the table's instance works on a copy that
   // nothing writes to, so they stay what a new read would give, and each
