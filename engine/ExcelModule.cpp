@@ -4,6 +4,7 @@
 #include <exception>
 #include <limits>
 #include <stdexcept>
+#include <vector>
 
 #include "FindMatches.h"
 #include "automation/OleObjects.h"
@@ -416,20 +417,16 @@ void TExcelObject::ReplaceAll(std::u16string_view Find, std::u16string_view Repl
   RestoreView(FWorkbook, view);
 }
 
-// The first search of each sheet that SearchSheet would make, without the
+// The first search of each sheet that SearchSheet would make, after A1
+// (where a search without a cell to start after starts), without the
 // activations around it.
 bool TExcelObject::RowFindsCells(std::u16string_view Find, std::uint32_t Flags) {
   const TSearchPlace place = PlaceOf(Flags);
   if (place == TSearchPlace::HyperlinksAndValues) return true;
   const TCellFind search(Find, Flags, place == TSearchPlace::Formulas ? kLookInFormulas : kLookInValues);
   try {
-    const Variant worksheets = FWorkbook.Get("Worksheets");
-    const std::int32_t count = worksheets.Get("Count").ToInt32();
-    for (std::int32_t index = 1; index <= count; ++index) {
-      const Variant sheet = worksheets.Get("Item", {index});
-      if (sheet.IsEmpty() || sheet.Get("ProtectContents").ToBool()) continue;
-      const Variant cells = sheet.Get("Cells");
-      if (search.Next(cells, cells.Get("Item", {std::int32_t{1}, std::int32_t{1}})).IsDispatch()) return true;
+    for (const Variant& cells : SearchedCells()) {
+      if (search.Next(cells, Variant()).IsDispatch()) return true;
     }
     return false;
   } catch (const std::exception&) {
@@ -437,6 +434,21 @@ bool TExcelObject::RowFindsCells(std::u16string_view Find, std::uint32_t Flags) 
     win::TraceDroppedError("TExcelObject::RowFindsCells");
     return true;
   }
+}
+
+// Taken once for each workbook: the run adds no sheet and protects none.
+const std::vector<Variant>& TExcelObject::SearchedCells() {
+  if (FWorkbook.IsDispatch() && FSearchedOf == FWorkbook) return FSearchedCells;
+  std::vector<Variant> searched;
+  const Variant worksheets = FWorkbook.Get("Worksheets");
+  const std::int32_t count = worksheets.Get("Count").ToInt32();
+  for (std::int32_t index = 1; index <= count; ++index) {
+    const Variant sheet = worksheets.Get("Item", {index});
+    if (!sheet.IsEmpty() && !sheet.Get("ProtectContents").ToBool()) searched.push_back(sheet.Get("Cells"));
+  }
+  FSearchedCells = std::move(searched);
+  FSearchedOf = FWorkbook;
+  return FSearchedCells;
 }
 
 void TExcelObject::SearchWorkbook(std::u16string_view Find, std::u16string_view Replace,

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "automation/Variant.h"
 #include "tables.h"
@@ -130,6 +131,8 @@ class TExcelObject : public TAbstractTable {
 
   void ReplaceInText(std::u16string_view Text, const TFindPattern& Find, std::u16string_view Replace,
                      TMatchList* List, std::u16string& Result);
+  // The cells of each sheet that ReplaceAll searches in FWorkbook.
+  const std::vector<ole::Variant>& SearchedCells();
   ole::Variant TableCell(std::int32_t Column) const;
   void ReadFormatOf(const ole::Variant& Cell, TFormating& Format);
   void SearchSheet(const TCellSearch& Search, const ole::Variant& Worksheets, std::int32_t Index);
@@ -139,6 +142,9 @@ class TExcelObject : public TAbstractTable {
   void ReplaceInHyperlinks(std::u16string_view Find, std::u16string_view Replace);
   void ReplaceInSheetHyperlinks(std::int32_t Index, std::u16string_view Find,
                                 std::u16string_view Replace);
+
+  std::vector<ole::Variant> FSearchedCells;
+  ole::Variant FSearchedOf;  // the workbook FSearchedCells are of
 };
 
 // The major version of the installed spreadsheet application, from the
