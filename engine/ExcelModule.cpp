@@ -1,8 +1,10 @@
 #include "ExcelModule.h"
 
+#include <algorithm>
 #include <exception>
 #include <limits>
 #include <stdexcept>
+#include <vector>
 
 #include "FindMatches.h"
 #include "automation/OleObjects.h"
@@ -75,10 +77,16 @@ std::int32_t IntOrZero(Read read) {
   }
 }
 
+bool IsSurrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDFFF; }
+
 // Through the system code page and back, which is how text leaves and
-// re-enters the engine's 8-bit world.
+// re-enters the engine's 8-bit world.  The code page is UTF-8, which holds
+// every unit but a lone surrogate: a text without surrogates comes back as
+// it went, and is spared the two conversions.
 std::u16string ThroughCodePage(const Variant& value) {
-  return win::Utf8ToUtf16(value.ToAnsi());
+  std::u16string text = value.ToString();
+  if (std::none_of(text.begin(), text.end(), IsSurrogate)) return text;
+  return win::Utf8ToUtf16(win::Utf16ToUtf8(text));
 }
 
 bool IsContinuationByte(char ch) { return (static_cast<unsigned char>(ch) & 0xC0u) == 0x80u; }
@@ -119,6 +127,37 @@ std::u16string ReplaceMatches(std::u16string_view text, std::u16string_view repl
   }
   result.append(text.substr(copied));
   return result;
+}
+
+// The application's search of one row's find text in one kind of content.
+struct TCellFind {
+  Variant What;
+  Variant LookIn;
+  Variant MatchCase;
+
+  TCellFind(std::u16string_view Find, std::uint32_t Flags, std::int32_t Where)
+      : What(SearchText(Find)),
+        LookIn(Where == kLookInValues ? xlValues : xlFormulas),
+        MatchCase((Flags & sfCaseSensitive) != 0) {}
+
+  // The next cell of Cells after After, wrapping to the top; no object when
+  // there is none.
+  Variant Next(const Variant& Cells, const Variant& After) const {
+    return Cells.Call("Find", {What, After, LookIn, Variant(xlPart), Variant(xlByRows), Variant(xlNext),
+                               MatchCase, Variant(false)});
+  }
+};
+
+// Where ReplaceAll looks, by its flags.
+enum class TSearchPlace { Values, Formulas, HyperlinksAndValues };
+
+TSearchPlace PlaceOf(std::uint32_t Flags) {
+  const int where = ((Flags & sfHyperlinks) != 0 ? 2 : 0) + ((Flags & sfFormulas) != 0 ? 1 : 0);
+  switch (where) {
+    case 1: return TSearchPlace::Formulas;
+    case 2: return TSearchPlace::HyperlinksAndValues;
+    default: return TSearchPlace::Values;  // also when both bits are set
+  }
 }
 
 // The view of a workbook: active sheet and cell, each 1 unless read.
@@ -163,6 +202,7 @@ void RestoreView(const Variant& workbook, const TView& view) {
 // The running cell search of one table row.
 struct TExcelObject::TCellSearch {
   std::u16string_view Find;
+  const TFindPattern& Pattern;  // Find, read once for every cell
   std::u16string_view Replace;
   std::uint32_t Flags;
   std::int32_t LookIn;
@@ -250,7 +290,7 @@ std::int32_t TExcelObject::WorkbookCount() {
 
 // ---- the translation table ----------------------------------------------
 
-// Every read takes a new chain from the workbook, so that nothing of an
+// Each row takes its cells anew from the workbook, so that nothing of an
 // earlier row's objects is relied on.
 Variant TExcelObject::TableCell(std::int32_t Column) const {
   return FWorkbook.Get("Application").Get("Cells").Get("Item", {FRow, Column});
@@ -261,26 +301,28 @@ bool TExcelObject::ReadRow(std::u16string& Find, std::u16string& Replace,
   FStep = kStepRowBegun;
   Find.clear();
   Replace.clear();
-  Variant findValue = TableCell(1).Get("Value");
-  Variant replaceValue = TableCell(2).Get("Value");
+  const Variant findCell = TableCell(1);
+  Variant findValue = findCell.Get("Value");
+  const Variant replaceCell = TableCell(2);
+  Variant replaceValue = replaceCell.Get("Value");
 
   FStep = kStepFindClassified;
   switch (ClassOf(findValue)) {
     case TValueClass::Text: break;
-    case TValueClass::Number: findValue = TableCell(1).Get("Text"); break;
+    case TValueClass::Number: findValue = findCell.Get("Text"); break;
     default: return false;
   }
 
   FStep = kStepReplaceClassified;
   switch (ClassOf(replaceValue)) {
     case TValueClass::Text: break;
-    case TValueClass::Number: replaceValue = TableCell(2).Get("Text"); break;
+    case TValueClass::Number: replaceValue = replaceCell.Get("Text"); break;
     case TValueClass::Empty: replaceValue = Variant(std::u16string()); break;
     case TValueClass::Other: return false;
   }
 
-  ReadCellFormat(1, FindFormat);
-  ReadCellFormat(2, ReplaceFormat);
+  ReadFormatOf(findCell, FindFormat);
+  ReadFormatOf(replaceCell, ReplaceFormat);
   ++FRow;
 
   Find = findValue.ToString();
@@ -291,24 +333,33 @@ bool TExcelObject::ReadRow(std::u16string& Find, std::u16string& Replace,
 
 void TExcelObject::ReadCellFormat(std::int32_t Column, TFormating& Format) {
   FStep = kStepInterior;
-  Format.InteriorColor = Low32(TableCell(Column).Get("Interior").Get("Color"));
+  ReadFormatOf(TableCell(Column), Format);
+}
+
+// The cell's font is taken once: a font that cannot be had fails the step
+// of the font style all the same, at its first colour, after the flags that
+// read as 0 without it.
+void TExcelObject::ReadFormatOf(const Variant& Cell, TFormating& Format) {
+  FStep = kStepInterior;
+  Format.InteriorColor = Low32(Cell.Get("Interior").Get("Color"));
 
   FStep = kStepFontStyle;
-  Format.Bold = IntOrZero([&] { return TableCell(Column).Get("Font").Get("Bold"); });
-  Format.Italic = IntOrZero([&] { return TableCell(Column).Get("Font").Get("Italic"); });
-  Format.FontColor = Low32(TableCell(Column).Get("Font").Get("Color"));
+  const Variant font = Cell.Get("Font");
+  Format.Bold = IntOrZero([&] { return font.Get("Bold"); });
+  Format.Italic = IntOrZero([&] { return font.Get("Italic"); });
+  Format.FontColor = Low32(font.Get("Color"));
 
   FStep = kStepFontSize;
-  Format.FontSize = TableCell(Column).Get("Font").Get("Size").ToDouble();
+  Format.FontSize = font.Get("Size").ToDouble();
 
   FStep = kStepFontName;
   try {
-    Format.FontName = TableCell(Column).Get("Font").Get("Name").ToString();
+    Format.FontName = font.Get("Name").ToString();
   } catch (const std::exception&) {
     win::TraceDroppedError("TExcelObject::ReadCellFormat: font name");
     Format.FontName.clear();  // the cell mixes fonts
   }
-  Format.Underline = Low32(TableCell(Column).Get("Font").Get("UnderLine"));
+  Format.Underline = Low32(font.Get("UnderLine"));
   FStep = kStepFormatsRead;
 }
 
@@ -330,10 +381,15 @@ void TExcelObject::GetErrorCell(TCellPos& Cell) {
 void TExcelObject::ReplaceInText(std::u16string_view Text, std::u16string_view Find,
                                  std::u16string_view Replace, std::uint32_t Flags,
                                  TMatchList* List, std::u16string& Result) {
+  ReplaceInText(Text, TFindPattern(Find, Flags), Replace, List, Result);
+}
+
+void TExcelObject::ReplaceInText(std::u16string_view Text, const TFindPattern& Find,
+                                 std::u16string_view Replace, TMatchList* List, std::u16string& Result) {
   TMatchList own;
   TMatchList& matches = List != nullptr ? *List : own;
   const std::size_t before = matches.size();
-  FindMatches(Text, Find, Flags, matches);
+  Find.Run(Text, matches);
   FReplaceCount += static_cast<std::int32_t>(matches.size() - before);
   // Result may be the caller's Text itself: build the new text apart.
   std::u16string replaced = matches.size() == before || FMode == fmJustFind
@@ -346,55 +402,95 @@ void TExcelObject::ReplaceAll(std::u16string_view Find, std::u16string_view Repl
                               const TFormating* Format, std::uint32_t Flags) {
   FFormat = Format;
   const TView view = RememberView(FWorkbook);
-  const int where = ((Flags & sfHyperlinks) != 0 ? 2 : 0) + ((Flags & sfFormulas) != 0 ? 1 : 0);
-  switch (where) {
-    case 1:
+  switch (PlaceOf(Flags)) {
+    case TSearchPlace::Formulas:
       SearchWorkbook(Find, Replace, Flags, kLookInFormulas);
       break;
-    case 2:
+    case TSearchPlace::HyperlinksAndValues:
       ReplaceInHyperlinks(Find, Replace);
       SearchWorkbook(Find, Replace, Flags, kLookInValues);
       break;
-    default:  // values, also when both bits are set
+    case TSearchPlace::Values:
       SearchWorkbook(Find, Replace, Flags, kLookInValues);
       break;
   }
   RestoreView(FWorkbook, view);
 }
 
+// The first search of each sheet that SearchSheet would make, after A1
+// (where a search without a cell to start after starts), without the
+// activations around it.
+bool TExcelObject::RowFindsCells(std::u16string_view Find, std::uint32_t Flags) {
+  const TSearchPlace place = PlaceOf(Flags);
+  if (place == TSearchPlace::HyperlinksAndValues) return true;
+  const TCellFind search(Find, Flags, place == TSearchPlace::Formulas ? kLookInFormulas : kLookInValues);
+  try {
+    for (const Variant& cells : SearchedCells()) {
+      if (search.Next(cells, Variant()).IsDispatch()) return true;
+    }
+    return false;
+  } catch (const std::exception&) {
+    // ReplaceAll finds out for itself.
+    win::TraceDroppedError("TExcelObject::RowFindsCells");
+    return true;
+  }
+}
+
+// Taken once for each workbook: the run adds no sheet and protects none.
+const std::vector<Variant>& TExcelObject::SearchedCells() {
+  if (FWorkbook.IsDispatch() && FSearchedOf == FWorkbook) return FSearchedCells;
+  std::vector<Variant> searched;
+  const Variant worksheets = FWorkbook.Get("Worksheets");
+  const std::int32_t count = worksheets.Get("Count").ToInt32();
+  for (std::int32_t index = 1; index <= count; ++index) {
+    const Variant sheet = worksheets.Get("Item", {index});
+    if (!sheet.IsEmpty() && !sheet.Get("ProtectContents").ToBool()) searched.push_back(sheet.Get("Cells"));
+  }
+  FSearchedCells = std::move(searched);
+  FSearchedOf = FWorkbook;
+  return FSearchedCells;
+}
+
 void TExcelObject::SearchWorkbook(std::u16string_view Find, std::u16string_view Replace,
                                   std::uint32_t Flags, std::int32_t LookIn) {
-  const TCellSearch search{Find, Replace, Flags, LookIn};
+  const TFindPattern pattern(Find, Flags);
+  const TCellSearch search{Find, pattern, Replace, Flags, LookIn};
   try {
-    const std::int32_t count = FWorkbook.Get("Worksheets").Get("Count").ToInt32();
-    for (std::int32_t index = 1; index <= count; ++index) SearchSheet(search, index);
+    const Variant worksheets = FWorkbook.Get("Worksheets");
+    const std::int32_t count = worksheets.Get("Count").ToInt32();
+    for (std::int32_t index = 1; index <= count; ++index) SearchSheet(search, worksheets, index);
   } catch (const std::exception&) {
     // The remaining sheets are left alone for this row.
     win::TraceDroppedError("TExcelObject::SearchWorkbook");
   }
 }
 
-void TExcelObject::SearchSheet(const TCellSearch& Search, std::int32_t Index) {
-  const Variant sheet = FWorkbook.Get("Worksheets").Get("Item", {Index});
+// The objects the activation got serve the search as well: the sheet's
+// cells, and A1, after which the search starts.  Each cell found is the
+// one after which the next search starts.
+void TExcelObject::SearchSheet(const TCellSearch& Search, const Variant& Worksheets, std::int32_t Index) {
+  const Variant sheet = Worksheets.Get("Item", {Index});
   if (sheet.IsEmpty() || sheet.Get("ProtectContents").ToBool()) return;
+  Variant cells;
+  Variant after;
   try {
-    ActivateSheetAndCell(sheet, 1, 1);
+    sheet.Call("Activate");
+    cells = sheet.Get("Cells");
+    after = cells.Get("Item", {std::int32_t{1}, std::int32_t{1}});
+    after.Call("Activate");
   } catch (const std::exception&) {
     // The search does not need the view.
     win::TraceDroppedError("TExcelObject::SearchSheet: activate");
   }
 
-  const Variant what(SearchText(Search.Find));
-  const Variant lookIn(Search.LookIn == kLookInValues ? xlValues : xlFormulas);
-  const Variant matchCase((Search.Flags & sfCaseSensitive) != 0);
+  const TCellFind find(Search.Find, Search.Flags, Search.LookIn);
   try {
-    const Variant cells = sheet.Get("Cells");
+    if (!cells.IsDispatch()) cells = sheet.Get("Cells");
+    if (!after.IsDispatch()) after = cells.Get("Item", {std::int32_t{1}, std::int32_t{1}});
     std::int32_t row = 1;
     std::int32_t column = 1;
     for (;;) {
-      const Variant found =
-          cells.Call("Find", {what, cells.Get("Item", {row, column}), lookIn, Variant(xlPart),
-                              Variant(xlByRows), Variant(xlNext), matchCase, Variant(false)});
+      const Variant found = find.Next(cells, after);
       if (!found.IsDispatch()) return;
       const std::int32_t foundRow = found.Get("Row").ToInt32();
       const std::int32_t foundColumn = found.Get("Column").ToInt32();
@@ -407,6 +503,7 @@ void TExcelObject::SearchSheet(const TCellSearch& Search, std::int32_t Index) {
       if (foundRow < row || (foundRow == row && foundColumn <= column)) return;
       row = foundRow;
       column = foundColumn;
+      after = found;
       ReplaceInCell(Search, found);
     }
   } catch (const std::exception&) {
@@ -423,8 +520,7 @@ void TExcelObject::ReplaceInCell(const TCellSearch& Search, const Variant& Cell)
   const bool copyFormats = FFormatFlags != 0 && !Search.Replace.empty();
   TMatchList matches;
   std::u16string replaced;
-  ReplaceInText(text, Search.Find, Search.Replace, Search.Flags,
-                copyFormats ? &matches : nullptr, replaced);
+  ReplaceInText(text, Search.Pattern, Search.Replace, copyFormats ? &matches : nullptr, replaced);
   if (FMode == fmJustFind) return;
 
   if (replaced != text) Cell.Put(values ? "FormulaR1C1" : "Formula", Variant(replaced));
@@ -473,11 +569,12 @@ void TExcelObject::ReplaceInSheetHyperlinks(std::int32_t Index, std::u16string_v
                                             std::u16string_view Replace) {
   const Variant links = FWorkbook.Get("Worksheets").Get("Item", {Index}).Get("HyperLinks");
   const std::int32_t count = links.Get("Count").ToInt32();
+  const TFindPattern pattern(Find, 0);
   for (std::int32_t j = 1; j <= count; ++j) {
     const Variant link = links.Get("Item", {j});
     const std::u16string address = ThroughCodePage(link.Get("Address"));
     std::u16string replaced;
-    ReplaceInText(address, Find, Replace, 0, nullptr, replaced);
+    ReplaceInText(address, pattern, Replace, nullptr, replaced);
     if (replaced != address) link.Put("Address", Variant(replaced));
   }
 }

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "automation/Variant.h"
 #include "tables.h"
@@ -52,6 +53,8 @@ class TAbstractTable {
   bool FConnected = false;    // the last Connect created the application object
   std::int32_t FStep = 0;     // table-reading step in progress or last failed, 60 to 68
 };
+
+class TFindPattern;
 
 class TExcelObject : public TAbstractTable {
  public:
@@ -105,6 +108,13 @@ class TExcelObject : public TAbstractTable {
   // active sheet and cell are the same afterwards.  Never fails.
   void ReplaceAll(std::u16string_view Find, std::u16string_view Replace, const TFormating* Format,
                   std::uint32_t Flags);
+  // Whether ReplaceAll of the row would find a cell to work on: false only
+  // when the application's search finds no cell in any sheet that
+  // ReplaceAll would search, and never for hyperlinks.  Such a ReplaceAll
+  // changes the view alone, and nothing of what it does to it stays once
+  // another ReplaceAll has followed.  Never fails: true when the search
+  // cannot tell.
+  bool RowFindsCells(std::u16string_view Find, std::uint32_t Flags);
   // LookIn 1: cell values; 2: formulas.  Never fails.
   void SearchWorkbook(std::u16string_view Find, std::u16string_view Replace, std::uint32_t Flags,
                       std::int32_t LookIn);
@@ -119,14 +129,22 @@ class TExcelObject : public TAbstractTable {
  private:
   struct TCellSearch;
 
+  void ReplaceInText(std::u16string_view Text, const TFindPattern& Find, std::u16string_view Replace,
+                     TMatchList* List, std::u16string& Result);
+  // The cells of each sheet that ReplaceAll searches in FWorkbook.
+  const std::vector<ole::Variant>& SearchedCells();
   ole::Variant TableCell(std::int32_t Column) const;
-  void SearchSheet(const TCellSearch& Search, std::int32_t Index);
+  void ReadFormatOf(const ole::Variant& Cell, TFormating& Format);
+  void SearchSheet(const TCellSearch& Search, const ole::Variant& Worksheets, std::int32_t Index);
   void ReplaceInCell(const TCellSearch& Search, const ole::Variant& Cell);
   void ApplyFormats(const ole::Variant& Cell, const TMatchList& Matches,
                     std::int32_t ReplaceLength) const;
   void ReplaceInHyperlinks(std::u16string_view Find, std::u16string_view Replace);
   void ReplaceInSheetHyperlinks(std::int32_t Index, std::u16string_view Find,
                                 std::u16string_view Replace);
+
+  std::vector<ole::Variant> FSearchedCells;
+  ole::Variant FSearchedOf;  // the workbook FSearchedCells are of
 };
 
 // The major version of the installed spreadsheet application, from the

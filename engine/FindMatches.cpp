@@ -233,6 +233,14 @@ void TMatcher::Record(const TMatchState& winner, std::int32_t i, TMatchList& mat
   matches.push_back(TMatchPos{winner.Start, i});
 }
 
+void RunStateMachine(std::u16string_view text, std::u16string_view pattern, std::uint32_t flags,
+                     TMatchList& matches) {
+  TMatcher matcher(text, pattern, flags);
+  matcher.Run(matches);
+}
+
+}  // namespace
+
 // A find text without "*", "?" or a final "~" is a fixed run of characters;
 // the state machine then amounts to: the leftmost place where the run
 // matches (and, for whole words, stands between boundaries), the search
@@ -255,16 +263,27 @@ class TLiteralMatcher {
  private:
   static constexpr std::int32_t kNoPair = -1;
   bool AddPair(char16_t upper, char16_t lower);
+  // Most text characters of most cells are ASCII: theirs are looked up in a
+  // table of their own, the others in the map.
   std::int32_t PairOf(char16_t ch) const {
+    if (ch < asciiPairOf_.size()) return asciiPairOf_[ch];
     const auto found = pairOf_.find(ch);
     return found == pairOf_.end() ? kNoPair : found->second;
   }
+  void NotePair(char16_t ch, std::int32_t number);
   void MakeFailureTable();
 
   std::vector<std::int32_t> pattern_;  // the pair number of each literal character
   std::vector<std::pair<char16_t, char16_t>> pairs_;
   std::unordered_map<char16_t, std::int32_t> pairOf_;
+  std::array<std::int32_t, 128> asciiPairOf_ = MakeNoPairs();
   std::vector<std::size_t> failure_;
+
+  static constexpr std::array<std::int32_t, 128> MakeNoPairs() {
+    std::array<std::int32_t, 128> table{};
+    table.fill(kNoPair);
+    return table;
+  }
 };
 
 bool TLiteralMatcher::Prepare(std::u16string_view upper, std::u16string_view lower) {
@@ -287,14 +306,22 @@ bool TLiteralMatcher::AddPair(char16_t upper, char16_t lower) {
   if (a == kNoPair && b == kNoPair) {
     const auto number = static_cast<std::int32_t>(pairs_.size());
     pairs_.push_back(pair);
-    pairOf_.emplace(pair.first, number);
-    pairOf_.emplace(pair.second, number);
+    NotePair(pair.first, number);
+    NotePair(pair.second, number);
     pattern_.push_back(number);
     return true;
   }
   if (a != b || pairs_[static_cast<std::size_t>(a)] != pair) return false;
   pattern_.push_back(a);
   return true;
+}
+
+void TLiteralMatcher::NotePair(char16_t ch, std::int32_t number) {
+  if (ch < asciiPairOf_.size()) {
+    asciiPairOf_[ch] = number;
+  } else {
+    pairOf_.emplace(ch, number);
+  }
 }
 
 void TLiteralMatcher::MakeFailureTable() {
@@ -328,14 +355,6 @@ void TLiteralMatcher::Run(std::u16string_view text, bool wholeWord, bool wholeCe
   }
 }
 
-void RunStateMachine(std::u16string_view text, std::u16string_view pattern, std::uint32_t flags,
-                     TMatchList& matches) {
-  TMatcher matcher(text, pattern, flags);
-  matcher.Run(matches);
-}
-
-}  // namespace
-
 bool IsWordBoundary(std::u16string_view Text, std::int32_t Pos) {
   if (Pos < 1 || static_cast<std::size_t>(Pos) > Text.size()) return true;
   return IsDelimiter(Text[static_cast<std::size_t>(Pos - 1)]);
@@ -344,16 +363,28 @@ bool IsWordBoundary(std::u16string_view Text, std::int32_t Pos) {
 void FindMatches(std::u16string_view Text, std::u16string_view Pattern, std::uint32_t Flags,
                  TMatchList& Matches) {
   if (Pattern.empty() || Text.empty()) return;
-  CheckedLength(Text);
-  CheckedLength(Pattern);
+  TFindPattern(Pattern, Flags).Run(Text, Matches);
+}
+
+TFindPattern::TFindPattern(std::u16string_view Pattern, std::uint32_t Flags)
+    : FPattern(Pattern), FFlags(Flags) {
   std::u16string upper(Pattern);
   std::u16string lower(Pattern);
   CaseCopies(Flags, upper, lower);
-  TLiteralMatcher literal;
-  if (literal.Prepare(upper, lower)) {
-    literal.Run(Text, (Flags & sfWholeWord) != 0, (Flags & sfWholeCell) != 0, Matches);
+  auto literal = std::make_unique<TLiteralMatcher>();
+  if (literal->Prepare(upper, lower)) FLiteral = std::move(literal);
+}
+
+TFindPattern::~TFindPattern() = default;
+
+void TFindPattern::Run(std::u16string_view Text, TMatchList& Matches) const {
+  if (FPattern.empty() || Text.empty()) return;
+  CheckedLength(Text);
+  CheckedLength(FPattern);
+  if (FLiteral) {
+    FLiteral->Run(Text, (FFlags & sfWholeWord) != 0, (FFlags & sfWholeCell) != 0, Matches);
   } else {
-    RunStateMachine(Text, Pattern, Flags, Matches);
+    RunStateMachine(Text, FPattern, FFlags, Matches);
   }
 }
 

@@ -6,6 +6,8 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
+#include <string>
 #include <string_view>
 
 #include "tables.h"
@@ -36,3 +38,22 @@ void FindMatches(std::u16string_view Text, std::u16string_view Pattern, std::uin
 // checked against.
 void FindMatchesStepwise(std::u16string_view Text, std::u16string_view Pattern, std::uint32_t Flags,
                          TMatchList& Matches);
+
+class TLiteralMatcher;
+
+// A pattern read once for the many texts of a search: Run appends what
+// FindMatches(Text, Pattern, Flags, Matches) would.
+class TFindPattern {
+ public:
+  TFindPattern(std::u16string_view Pattern, std::uint32_t Flags);
+  ~TFindPattern();
+  TFindPattern(const TFindPattern&) = delete;
+  TFindPattern& operator=(const TFindPattern&) = delete;
+
+  void Run(std::u16string_view Text, TMatchList& Matches) const;
+
+ private:
+  std::u16string FPattern;
+  std::uint32_t FFlags;
+  std::unique_ptr<TLiteralMatcher> FLiteral;  // none when the pattern needs the state machine
+};

@@ -36,6 +36,8 @@ TMSExcelFennick::~TMSExcelFennick() {
 }
 
 bool TMSExcelFennick::OpenTable(const std::string& FileName) {
+  FRows.clear();
+  FRowsKept = false;
   bool opened = false;
   try {
     if (!FTable) FTable = StartHiddenInstance();
@@ -54,17 +56,21 @@ bool TMSExcelFennick::OpenTable(const std::string& FileName) {
 bool TMSExcelFennick::CheckTable() {
   FRowCount = 0;
   FStep = psStart;
+  FRows.clear();
+  FRowsKept = false;
   if (!FTable) return false;
   try {
     FTable->First();
     FStep = psReadingRow;
-    std::u16string find;
-    std::u16string replace;
-    TFormating findFormat;
-    TFormating replaceFormat;
-    while (FTable->ReadRow(find, replace, findFormat, replaceFormat)) ++FRowCount;
+    TTableRow row;
+    while (FTable->ReadRow(row.Find, row.Replace, row.FindFormat, row.ReplaceFormat)) {
+      FRows.push_back(row);
+      ++FRowCount;
+    }
+    FRowsKept = true;
     return true;
   } catch (const std::exception&) {
+    FRows.clear();
     win::TraceDroppedError("TMSExcelFennick::CheckTable");
     FStep = FTable->FStep;
     TCellPos cell;
@@ -105,6 +111,8 @@ bool TMSExcelFennick::StopExcel() {
 }
 
 void TMSExcelFennick::CloseTable() {
+  FRows.clear();
+  FRowsKept = false;
   try {
     FTable->Disconnect(true);
   } catch (const std::exception&) {
@@ -158,28 +166,61 @@ void TMSExcelFennick::ReplaceInstanceHoldingWorkbook() {
 
 // rcSuccess when every row was applied, rcFailed when a row failed or the
 // run was cancelled between rows.
+//
+// A row that finds no cell changes nothing but the view, and the next
+// applied row sets the view as if it had been applied: such rows are left
+// out once a row of the file has been applied, and the last one left out
+// is applied after all when no applied row followed it, so that the file
+// ends with the view of the whole table applied.  Rows not kept by
+// CheckTable are all applied (the scratch row is overwritten by the next).
 std::int32_t TMSExcelFennick::ApplyRows() {
-  std::u16string find;
-  std::u16string replace;
-  TFormating findFormat;
-  TFormating replaceFormat;
+  TTableRow scratch;
+  const TTableRow* row = nullptr;
+  const TTableRow* owed = nullptr;  // the last row left out since one was applied
+  bool applied = false;
   std::int32_t rowsRead = 0;
   try {
-    for (;;) {
+    for (std::size_t index = 0;; ++index) {
       if (Cancelled()) return rcFailed;
       FStep = psReadingRow;
-      if (!FTable->ReadRow(find, replace, findFormat, replaceFormat)) return rcSuccess;
+      if (!NextRow(index, scratch, row)) {
+        if (owed != nullptr) ApplyRow(*owed);
+        return rcSuccess;
+      }
       ReportProgress(++rowsRead);
       if ((FSearchFlags & sfJustFind) != 0) FDocuments->FMode = fmJustFind;
       FStep = psApplyingRow;
-      if (find.empty()) continue;
-      FDocuments->ReplaceAll(find, replace, &replaceFormat, FSearchFlags);
+      if (row->Find.empty()) continue;
+      if (applied && FRowsKept && !FDocuments->RowFindsCells(row->Find, FSearchFlags)) {
+        owed = row;
+        continue;
+      }
+      ApplyRow(*row);
+      applied = true;
+      owed = nullptr;
     }
   } catch (const std::exception&) {
     win::TraceDroppedError("TMSExcelFennick::ApplyRows");
     if (FStep == psReadingRow) FStep = FTable->FStep;
     return rcFailed;
   }
+}
+
+void TMSExcelFennick::ApplyRow(const TTableRow& Row) {
+  FDocuments->ReplaceAll(Row.Find, Row.Replace, &Row.ReplaceFormat, FSearchFlags);
+}
+
+// The row at Index: the kept one, or, when CheckTable kept none, the next
+// one the table reader gives (into Scratch).  False past the last row.
+bool TMSExcelFennick::NextRow(std::size_t Index, TTableRow& Scratch, const TTableRow*& Row) {
+  if (FRowsKept) {
+    if (Index >= FRows.size()) return false;
+    Row = &FRows[Index];
+    return true;
+  }
+  if (!FTable->ReadRow(Scratch.Find, Scratch.Replace, Scratch.FindFormat, Scratch.ReplaceFormat)) return false;
+  Row = &Scratch;
+  return true;
 }
 
 void TMSExcelFennick::ReportProgress(std::int32_t RowsRead) {

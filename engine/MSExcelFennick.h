@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "BaseReplacer.h"
 #include "ExcelModule.h"
@@ -27,6 +28,14 @@ inline constexpr std::int32_t psApplyingRow = 7;
 inline constexpr std::int32_t psBackup = 8;
 inline constexpr std::int32_t psSaving = 9;
 
+// One row of the translation table as the table reader gave it.
+struct TTableRow {
+  std::u16string Find;
+  std::u16string Replace;
+  TFormating FindFormat;
+  TFormating ReplaceFormat;
+};
+
 class TMSExcelFennick : public TBaseReplacer {
  public:
   TMSExcelFennick(vcl::TThread* Owner, bool Backup, const std::string& Mask,
@@ -36,8 +45,9 @@ class TMSExcelFennick : public TBaseReplacer {
   // Opens the table file in the table's own instance (started when there is
   // none); on failure that instance is freed again.
   bool OpenTable(const std::string& FileName);
-  // Reads every row once, formats included; false with FStep, FErrorRow
-  // and FErrorCol naming the step and cell that failed.
+  // Reads every row once, formats included, and keeps the rows for every
+  // file of the run; false with FStep, FErrorRow and FErrorCol naming the
+  // step and cell that failed.
   bool CheckTable();
   // Starts the documents' instance when there is none.
   bool StartExcel();
@@ -72,4 +82,12 @@ class TMSExcelFennick : public TBaseReplacer {
   bool MaySaveUnderMaskName(const std::string& FileName, const std::string& Target);
   void ReplaceInstanceHoldingWorkbook();
   void ReportProgress(std::int32_t RowsRead);
+  bool NextRow(std::size_t Index, TTableRow& Scratch, const TTableRow*& Row);
+  void ApplyRow(const TTableRow& Row);
+
+  // The rows CheckTable read: the table's instance works on a copy that
+  // nothing writes to, so they stay what a new read would give, and each
+  // file is spared reading the whole table again through automation.
+  std::vector<TTableRow> FRows;
+  bool FRowsKept = false;
 };

@@ -52,6 +52,11 @@ class SearchTexts {
   }
 
   void Forget(Slot slot);
+  // The units of the texts of one kind kept now.
+  std::size_t UnitsKept(Kind kind) const {
+    const Store& store = stores_[static_cast<std::size_t>(kind)];
+    return store.units.size() - store.garbage;
+  }
 
  private:
   static constexpr std::uint32_t kUnknown = UINT32_MAX;

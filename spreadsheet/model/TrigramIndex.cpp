@@ -19,13 +19,6 @@ constexpr std::size_t kMostLists = std::size_t{1} << 16;
 TrigramIndex::TrigramIndex(std::size_t cells)
     : lists_(std::clamp(std::bit_ceil(cells / 2 + 1), kFewestLists, kMostLists)) {}
 
-void TrigramIndex::List::Add(Key key) {
-  if (!cells.empty() && cells.back() == key) return;
-  const bool inOrder = ordered == cells.size() && (cells.empty() || cells.back() < key);
-  cells.push_back(key);
-  if (inOrder) ordered = cells.size();
-}
-
 void TrigramIndex::List::Order() {
   if (ordered == cells.size()) return;
   const auto middle = cells.begin() + static_cast<std::ptrdiff_t>(ordered);

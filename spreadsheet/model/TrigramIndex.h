@@ -58,7 +58,12 @@ class TrigramIndex {
   struct List {
     Cells cells;  // ascending up to `ordered`, then as added
     std::size_t ordered = 0;
-    void Add(Key key);
+    // Here, to be inlined: making the index is little else.
+    void Add(Key key) {
+      if (!cells.empty() && cells.back() == key) return;
+      if (ordered == cells.size() && (cells.empty() || cells.back() < key)) ++ordered;
+      cells.push_back(key);
+    }
     void Order();
   };
 

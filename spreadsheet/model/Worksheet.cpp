@@ -285,6 +285,25 @@ bool Worksheet::HasContent(const pugi::xml_node& cell) const {
   return false;
 }
 
+// Making the index costs about what kSearchesPerTextUnit searches of every
+// cell cost for each unit of the sheet's average text (one sequence is
+// listed per unit, where a search tests most cells by their signatures
+// alone).  Waiting until the searches made so far have cost as much as the
+// index never costs a table more than twice the cheaper of the two ways.
+// The texts are weighed once the sheet has seen kSearchesBeforeIndex
+// searches, by which time the first of them has made them all.
+std::size_t Worksheet::SearchesBeforeIndex(SearchTexts::Kind kind) {
+  if (searchesBegun_ < kSearchesBeforeIndex) return kSearchesBeforeIndex;
+  std::optional<std::size_t>& searches = searchesBeforeIndex_[static_cast<std::size_t>(kind)];
+  if (!searches) {
+    std::size_t cells = 0;
+    for (const IndexedRow& row : rows_) cells += row.cells.size();
+    const std::size_t averageUnits = searchTexts_.UnitsKept(kind) / std::max<std::size_t>(cells, 1);
+    searches = std::max(kSearchesBeforeIndex, kSearchesPerTextUnit * averageUnits);
+  }
+  return *searches;
+}
+
 Worksheet::IndexPlace Worksheet::PlaceFrom(CellPos pos) const {
   const std::size_t r = static_cast<std::size_t>(
       LowerBound(rows_, pos.row, [](const IndexedRow& row) { return row.row; }) - rows_.begin());

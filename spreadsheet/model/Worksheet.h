@@ -67,9 +67,8 @@ class Worksheet {
   // cell when none is kept from an earlier search.  When one of
   // `upperRuns`, the pattern's literal runs in upper case, is long enough,
   // only the cells the sheet's TrigramIndex lists for them are read, once
-  // the sheet has seen kSearchesBeforeIndex searches: making the index
-  // costs as much as a few hundred searches of every cell, which a table of
-  // a few rows never makes up for.
+  // the sheet has seen as many searches as making the index costs
+  // (SearchesBeforeIndex): a table of a few rows never makes up for it.
   template <typename TextOf, typename Matches>
   std::optional<CellPos> FindFrom(CellPos after, const SearchMemo::Identity& search, const TextOf& textOf,
                                   std::uint64_t signature, const std::vector<std::u16string>& upperRuns,
@@ -125,6 +124,7 @@ class Worksheet {
  private:
   static constexpr std::uint64_t kUnknownSignature = ~std::uint64_t{0};
   static constexpr std::size_t kSearchesBeforeIndex = 64;
+  static constexpr std::size_t kSearchesPerTextUnit = 8;
   struct IndexedCell {
     int column;
     SearchTexts::Slot slot;
@@ -180,6 +180,9 @@ class Worksheet {
   // to date with the cells changed since.
   template <typename TextOf>
   TrigramIndex& TrigramsOf(SearchTexts::Kind kind, const TextOf& textOf);
+  // How many searches the sheet waits for before it makes the index of the
+  // texts of `kind`.
+  std::size_t SearchesBeforeIndex(SearchTexts::Kind kind);
   // The first of `cells` after `after`, wrapping to the top, that
   // `matches`; `after` itself comes last.
   template <typename Matches>
@@ -221,6 +224,7 @@ class Worksheet {
   std::array<std::optional<TrigramIndex>, 2> trigrams_;
   std::array<std::vector<CellPos>, 2> trigramsStale_;
   std::size_t searchesBegun_ = 0;
+  std::array<std::optional<std::size_t>, 2> searchesBeforeIndex_;  // by kind, once weighed
   SheetView view_;
   std::size_t cellFormats_ = 1;  // the workbook's, which every format index stays below
   bool hasFormulas_ = false;
@@ -332,7 +336,7 @@ std::optional<CellPos> Worksheet::FindFrom(CellPos after, const SearchMemo::Iden
     if (known == kUnknownSignature) known = UnitSignature(*text);
     return (known & signature) == signature && matches(*text);
   };
-  if (TrigramIndex::Narrows(upperRuns) && (trigrams_[k] || searchesBegun_ >= kSearchesBeforeIndex)) {
+  if (TrigramIndex::Narrows(upperRuns) && (trigrams_[k] || searchesBegun_ >= SearchesBeforeIndex(kind))) {
     return FindAmong(TrigramsOf(kind, textOf).Candidates(upperRuns), after, k, textMatches);
   }
   if (searchMemo_.Begin(search)) ++searchesBegun_;

@@ -28,8 +28,14 @@ std::int32_t OptionalInt(const MemberCall& call, std::size_t index, std::int32_t
   return argument ? argument->ToInt32() : otherwise;
 }
 
+// A cell of this application is asked directly, as its Row and Column
+// would answer; any other object through automation.
 CellPos PositionOf(const ole::Variant& range) {
   if (!range.IsDispatch()) Fail(ole::DISP_E_TYPEMISMATCH, "Find: After must be a cell");
+  if (const auto* cell = dynamic_cast<const RangeObject*>(range.ToDispatch().get())) {
+    cell->Target().Book();
+    return cell->Target().Pos();
+  }
   return CellPos{range.Get("Row").ToInt32(), range.Get("Column").ToInt32()};
 }
 
@@ -70,7 +76,8 @@ ole::Variant CellsObject::Find(const MemberCall& call) {
 
   Workbook& workbook = sheet_.Book();
   Worksheet& worksheet = sheet_.Sheet();
-  const WildcardPattern pattern(what, matchCase);
+  const Pattern& compiled = PatternFor(what, matchCase);
+  const WildcardPattern& pattern = compiled.pattern;
   const auto textOf = [&](CellPos pos, const pugi::xml_node& node) {
     const Cell cell(workbook, worksheet, pos, node);
     return lookIn == xlValues ? cell.Text() : cell.Formula(FormulaStyle::A1);
@@ -80,11 +87,20 @@ ole::Variant CellsObject::Find(const MemberCall& call) {
       lookIn == xlValues ? SearchTexts::Kind::Shown : SearchTexts::Kind::Formula};
   const auto equals = [&](std::u16string_view text) { return pattern.Equals(text); };
   const auto contains = [&](std::u16string_view text) { return pattern.Contains(text); };
-  const std::vector<std::u16string> runs = pattern.UpperLiteralRuns();
+  const std::vector<std::u16string>& runs = compiled.upperRuns;
   const auto found = search.wholeCell ? worksheet.FindFrom(start, search, textOf, pattern.Signature(), runs, equals)
                                       : worksheet.FindFrom(start, search, textOf, pattern.Signature(), runs, contains);
   if (!found) return ole::Variant(ole::DispatchPtr{});
   return ole::Variant(std::make_shared<RangeObject>(CellTarget(sheet_, *found)));
+}
+
+const CellsObject::Pattern& CellsObject::PatternFor(std::u16string_view what, bool matchCase) {
+  if (!pattern_ || pattern_->what != what || pattern_->matchCase != matchCase) {
+    WildcardPattern pattern(what, matchCase);
+    std::vector<std::u16string> runs = pattern.UpperLiteralRuns();
+    pattern_.emplace(Pattern{std::u16string(what), matchCase, std::move(pattern), std::move(runs)});
+  }
+  return *pattern_;
 }
 
 ole::Variant CellsObject::DoInvoke(std::string_view member, ole::InvokeKind kind,

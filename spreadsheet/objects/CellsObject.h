@@ -2,8 +2,13 @@
 // search (Find).
 #pragma once
 
+#include <optional>
+#include <string>
+#include <vector>
+
 #include "Targets.h"
 #include "automation/Dispatch.h"
+#include "text/WildcardPattern.h"
 
 namespace sheet {
 
@@ -20,8 +25,19 @@ class CellsObject final : public ole::IDispatch {
  private:
   ole::Variant Item(const MemberCall& call);
   ole::Variant Find(const MemberCall& call);
+  // The pattern of the text to find, read again only when the text or the
+  // case rule differs from the last search's: a search step asks for the
+  // same search once per cell it finds.
+  struct Pattern {
+    std::u16string what;
+    bool matchCase;
+    WildcardPattern pattern;
+    std::vector<std::u16string> upperRuns;
+  };
+  const Pattern& PatternFor(std::u16string_view what, bool matchCase);
 
   SheetTarget sheet_;
+  std::optional<Pattern> pattern_;
 };
 
 }  // namespace sheet

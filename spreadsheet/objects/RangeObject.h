@@ -9,6 +9,7 @@ namespace sheet {
 class RangeObject final : public ole::IDispatch {
  public:
   explicit RangeObject(CellTarget cell);
+  const CellTarget& Target() const { return cell_; }
 
  protected:
   ole::Variant DoInvoke(std::string_view member, ole::InvokeKind kind,

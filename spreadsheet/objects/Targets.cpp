@@ -8,7 +8,7 @@
 namespace sheet {
 
 WorkbookTarget::WorkbookTarget(std::shared_ptr<Instance> instance, std::weak_ptr<Workbook> workbook)
-    : instance_(std::move(instance)), workbook_(std::move(workbook)) {}
+    : instance_(std::move(instance)), workbook_(std::move(workbook)), book_(workbook_.lock().get()) {}
 
 Instance& WorkbookTarget::App() const {
   instance_->RequireRunning();
@@ -17,11 +17,10 @@ Instance& WorkbookTarget::App() const {
 
 Workbook& WorkbookTarget::Book() const {
   App();
-  const std::shared_ptr<Workbook> workbook = workbook_.lock();
-  if (!workbook) Fail(kDisconnected, "The workbook has been closed; its objects can no longer be used");
+  if (workbook_.expired()) Fail(kDisconnected, "The workbook has been closed; its objects can no longer be used");
   // The instance holds the workbook for as long as it is open, so the
   // reference stays valid beyond this call.
-  return *workbook;
+  return *book_;
 }
 
 SheetTarget::SheetTarget(const WorkbookTarget& workbook, Worksheet& worksheet)

@@ -29,6 +29,10 @@ class WorkbookTarget {
  private:
   std::shared_ptr<Instance> instance_;
   std::weak_ptr<Workbook> workbook_;
+  // What workbook_ pointed to when it was given: while workbook_ has not
+  // expired it is the same workbook, which is told so without taking a
+  // reference (every call of every object asks).
+  Workbook* book_;
 };
 
 class SheetTarget : public WorkbookTarget {

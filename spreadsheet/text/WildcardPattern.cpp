@@ -91,9 +91,13 @@ struct FoldedStart {
 }  // namespace
 
 WildcardPattern::WildcardPattern(std::u16string_view what, bool matchCase)
-    : matchCase_(matchCase), upper_(UpperCaseTable()), whole_(Parse(what, false)), anywhere_(Parse(what, true)) {
+    : matchCase_(matchCase), upper_(UpperCaseTable()), whole_(Parse(what, false)) {
   literal_ = std::all_of(whole_.begin(), whole_.end(), [](const Unit& unit) { return unit.piece == Piece::Literal; });
+  // A plain text is searched as one, never between two "*": a search step
+  // reads a pattern for each row of a table, so it is spared the other form.
+  if (!literal_) anywhere_ = Parse(what, true);
   if (literal_ && !whole_.empty()) {
+    literalText_.reserve(whole_.size());
     for (const Unit& unit : whole_) literalText_.push_back(unit.ch);
     FindStartForms();
   }
@@ -104,6 +108,7 @@ WildcardPattern::WildcardPattern(std::u16string_view what, bool matchCase)
 
 std::vector<std::u16string> WildcardPattern::UpperLiteralRuns() const {
   std::vector<std::u16string> runs(1);
+  runs.back().reserve(whole_.size());
   for (const Unit& unit : whole_) {
     if (unit.piece == Piece::Literal) {
       // Without regard to case the pattern holds the upper case already.

@@ -46,7 +46,7 @@ class WildcardPattern {
   bool matchCase_;
   const char16_t* upper_;  // the upper case of every unit
   Units whole_;
-  Units anywhere_;  // between two "*"
+  Units anywhere_;  // between two "*"; only when the pattern has wildcards
   bool literal_ = false;
   std::u16string literalText_;  // the whole pattern when literal_, upper-cased unless matchCase
   // The units of a text where a match of the literal may begin: its first

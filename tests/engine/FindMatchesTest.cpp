@@ -45,6 +45,15 @@ std::string Describe(const TMatchList& matches) {
   return text.empty() ? "none" : text;
 }
 
+// A text of 1 to maxLength characters of the alphabet.
+std::u16string RandomText(std::mt19937& random, const std::u16string& alphabet, std::size_t maxLength) {
+  std::uniform_int_distribution<std::size_t> length(1, maxLength);
+  std::uniform_int_distribution<std::size_t> pick(0, alphabet.size() - 1);
+  std::u16string text(length(random), u' ');
+  for (char16_t& ch : text) ch = alphabet[pick(random)];
+  return text;
+}
+
 TMatchList Find(std::u16string_view text, std::u16string_view pattern, std::uint32_t flags) {
   TMatchList matches;
   FindMatches(text, pattern, flags, matches);
@@ -232,11 +241,7 @@ TEST(FindMatches, AgreesWithLeftmostShortestOnRandomInputs) {
   const std::u16string patternAlphabet = u"aAb*?~ ";
   const std::u16string textAlphabet = u"aAbB*?~ ";
   auto draw = [&random](const std::u16string& alphabet, std::size_t maxLength) {
-    std::uniform_int_distribution<std::size_t> length(1, maxLength);
-    std::uniform_int_distribution<std::size_t> pick(0, alphabet.size() - 1);
-    std::u16string text(length(random), u' ');
-    for (char16_t& ch : text) ch = alphabet[pick(random)];
-    return text;
+    return RandomText(random, alphabet, maxLength);
   };
   const std::uint32_t flagSets[] = {kNone, sfCaseSensitive, sfWholeCell,
                                     sfCaseSensitive | sfWholeCell};
@@ -258,13 +263,7 @@ TEST(FindMatches, AgreesWithLeftmostShortestOnRandomInputs) {
 TEST(FindMatches, FixedTextsGiveWhatTheStateMachineGives) {
   std::mt19937 random(24);
   const std::u16string alphabet = u"aAbkKs~ -.\u212A\u017F\u00DF";
-  auto draw = [&random, &alphabet](std::size_t maxLength) {
-    std::uniform_int_distribution<std::size_t> length(1, maxLength);
-    std::uniform_int_distribution<std::size_t> pick(0, alphabet.size() - 1);
-    std::u16string text(length(random), u' ');
-    for (char16_t& ch : text) ch = alphabet[pick(random)];
-    return text;
-  };
+  auto draw = [&random, &alphabet](std::size_t maxLength) { return RandomText(random, alphabet, maxLength); };
   for (int round = 0; round < 20000; ++round) {
     const std::u16string pattern = draw(6);
     const std::u16string text = draw(24);
@@ -274,6 +273,28 @@ TEST(FindMatches, FixedTextsGiveWhatTheStateMachineGives) {
       FindMatches(text, pattern, flags, fast);
       FindMatchesStepwise(text, pattern, flags, stepwise);
       ASSERT_EQ(Describe(fast), Describe(stepwise)) << MatchCase{pattern, text, flags, {}};
+    }
+  }
+}
+
+// A search reads its find text once and runs it over every cell: each
+// text must get what a pattern read for it alone gives, whatever the
+// texts before it were, with and without wildcards.
+TEST(FindMatches, APatternReadOnceServesEveryText) {
+  std::mt19937 random(1020);
+  const std::u16string alphabet = u"aAbkK*?~ -\u212A\u00E4\u00C4";
+  auto draw = [&random, &alphabet](std::size_t maxLength) { return RandomText(random, alphabet, maxLength); };
+  for (int round = 0; round < 2000; ++round) {
+    const std::u16string pattern = draw(4);
+    const std::uint32_t flags = static_cast<std::uint32_t>(round % 16);
+    const TFindPattern once(pattern, flags);
+    for (int cell = 0; cell < 8; ++cell) {
+      const std::u16string text = draw(20);
+      TMatchList reused{{-1, -1}};
+      TMatchList alone{{-1, -1}};
+      once.Run(text, reused);
+      FindMatchesStepwise(text, pattern, flags, alone);
+      ASSERT_EQ(Describe(reused), Describe(alone)) << MatchCase{pattern, text, flags, {}};
     }
   }
 }

@@ -30,6 +30,55 @@ using fixtures::ReadBytes;
 using engine_testing::ffAll;
 using engine_testing::PipelineTest;
 
+// ---- rows that find nothing ------------------------------------------------
+
+// Each part of a package with a digest of its bytes, one a line.
+std::vector<std::string> PartDigests(const std::string& path) {
+  return fixtures::RunLines(
+      "/usr/bin/python3 -c 'import hashlib, sys, zipfile\n"
+      "z = zipfile.ZipFile(sys.argv[1])\n"
+      "for n in z.namelist(): print(n, hashlib.sha256(z.read(n)).hexdigest())' " +
+      fixtures::ShellQuoted(path));
+}
+
+struct LeftOutCase {
+  const char* Name;
+  const char* Table;
+  std::uint32_t Flags;
+};
+
+std::ostream& operator<<(std::ostream& out, const LeftOutCase& c) { return out << c.Name; }
+
+class RowsFindingNothing : public PipelineTest, public ::testing::WithParamInterface<LeftOutCase> {};
+
+// A run whose table CheckTable kept leaves out the rows that find no cell;
+// one that reads the table for each file applies every row.  The files
+// they save must be the same to the byte, views of every sheet included.
+TEST_P(RowsFindingNothing, AreLeftOutWithTheSameFileSaved) {
+  const LeftOutCase& c = GetParam();
+  const std::string kept = Copy("doc_rows_view.xlsx", "kept.xlsx");
+  const std::string read = Copy("doc_rows_view.xlsx", "read.xlsx");
+  auto checked = Engine(c.Table, c.Flags | sfNoBackup);
+  ASSERT_TRUE(checked);
+  TMSExcelFennick unchecked(nullptr, false, "[N].[E]", c.Flags | sfNoBackup, 0);
+  ASSERT_TRUE(unchecked.OpenTable(Fixture(c.Table)));
+  ASSERT_TRUE(unchecked.StartExcel());
+  const Outcome left = Process(*checked, kept);
+  const Outcome every = Process(unchecked, read);
+  EXPECT_EQ(left.Result, rcSuccess);
+  EXPECT_EQ(left.Result, every.Result);
+  EXPECT_EQ(left.Count, every.Count);
+  EXPECT_EQ(PartDigests(kept), PartDigests(read));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pipeline, RowsFindingNothing,
+    ::testing::Values(LeftOutCase{"LastRowFindsNone", "table_rows_end_finding_none.xlsx", 0},
+                      LeftOutCase{"LastRowFinds", "table_rows_end_finding.xlsx", 0},
+                      LeftOutCase{"Formulas", "table_rows_end_finding_none.xlsx", sfFormulas},
+                      LeftOutCase{"MatchCase", "table_rows_end_finding.xlsx", sfCaseSensitive}),
+    [](const auto& caseInfo) { return std::string(caseInfo.param.Name); });
+
 // ---- matching modes -------------------------------------------------------
 
 struct ModeCase {
