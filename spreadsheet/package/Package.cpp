@@ -106,11 +106,11 @@ std::string Package::Save() {
     if (!part.changed || part.added) continue;
     const auto stored = archive_.Find(part.name);
     const std::size_t size = stored ? static_cast<std::size_t>(archive_.Entries()[*stored].size) : 0;
-    edits.replaced.emplace(part.name, SerializeXml(*part.xml, size));
+    edits.replacedDeflated.emplace(part.name, DeflateXml(*part.xml, size));
   }
   for (const std::string& folded : addedOrder_) {
     const XmlPart& part = xmlParts_.at(folded);
-    edits.added.emplace_back(part.name, SerializeXml(*part.xml));
+    edits.addedDeflated.emplace_back(part.name, DeflateXml(*part.xml));
   }
   for (const auto& [folded, stored] : removed_) edits.removed.insert(stored);
   return RewriteArchive(archive_.Bytes(), edits);

@@ -36,34 +36,33 @@ bool NestsTooDeep(const pugi::xml_document& document) {
   return false;
 }
 
-class StringWriter : public pugi::xml_writer {
- public:
-  explicit StringWriter(std::string& out) : out_(out) {}
-  void write(const void* data, std::size_t size) override {
-    out_.append(static_cast<const char*>(data), size);
-  }
-
- private:
-  std::string& out_;
-};
-
 // A carriage return reaches the DOM only as a character reference in text
 // (the parser turns every line end it reads into a line feed, in comments
 // and CDATA too); pugixml writes it back raw, which a reader would turn
-// into a line feed, so it is written as a reference again.
-void KeepCarriageReturns(std::string& text) {
-  std::size_t at = text.find('\r');
-  if (at == std::string::npos) return;
-  std::string kept;
-  kept.reserve(text.size() + 16);
-  std::size_t from = 0;
-  for (; at != std::string::npos; at = text.find('\r', from)) {
-    kept.append(text, from, at - from);
-    kept += "&#13;";
-    from = at + 1;
+// into a line feed, so it is written as a reference again on its way to
+// the sink.
+template <typename Sink>
+class CarriageReturnWriter : public pugi::xml_writer {
+ public:
+  explicit CarriageReturnWriter(Sink& sink) : sink_(sink) {}
+  void write(const void* data, std::size_t size) override {
+    std::string_view text(static_cast<const char*>(data), size);
+    for (std::size_t at = text.find('\r'); at != std::string_view::npos; at = text.find('\r')) {
+      sink_(text.substr(0, at));
+      sink_(std::string_view("&#13;"));
+      text.remove_prefix(at + 1);
+    }
+    sink_(text);
   }
-  kept.append(text, from, std::string::npos);
-  text = std::move(kept);
+
+ private:
+  Sink& sink_;
+};
+
+template <typename Sink>
+void PrintTo(const pugi::xml_node& node, Sink& sink) {
+  CarriageReturnWriter<Sink> writer(sink);
+  node.print(writer, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
 }
 
 // The text is written as UTF-8 whatever the part was stored in.
@@ -77,9 +76,8 @@ void DeclareUtf8(const pugi::xml_document& document) {
 std::string Print(const pugi::xml_node& node, std::size_t sizeHint) {
   std::string out;
   out.reserve(sizeHint + sizeHint / 8);
-  StringWriter writer(out);
-  node.print(writer, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
-  KeepCarriageReturns(out);
+  auto append = [&out](std::string_view text) { out.append(text); };
+  PrintTo(node, append);
   return out;
 }
 
@@ -112,5 +110,13 @@ std::string SerializeXml(const pugi::xml_document& document, std::size_t sizeHin
 }
 
 std::string SerializeXml(const pugi::xml_node& node) { return Print(node, 0); }
+
+DeflatedPart DeflateXml(const pugi::xml_document& document, std::size_t sizeHint) {
+  DeclareUtf8(document);
+  PartDeflater deflater(sizeHint);
+  auto deflate = [&deflater](std::string_view text) { deflater.Write(text); };
+  PrintTo(document, deflate);
+  return deflater.Finish();
+}
 
 }  // namespace sheet

@@ -9,6 +9,8 @@
 
 #include <pugixml.hpp>
 
+#include "PartDeflater.h"
+
 namespace sheet {
 
 // Raises an automation error naming the part for XML that is not well
@@ -21,6 +23,8 @@ std::unique_ptr<pugi::xml_document> ParseXml(std::string_view bytes, std::string
 // `sizeHint` is the size the text is expected to have (the part's stored
 // size), so that a large part is not copied as it grows.
 std::string SerializeXml(const pugi::xml_document& document, std::size_t sizeHint = 0);
+// The same text deflated as it is written, for the zip.
+DeflatedPart DeflateXml(const pugi::xml_document& document, std::size_t sizeHint = 0);
 // One element and what it holds, written the same way (used to compare
 // elements by their content).
 std::string SerializeXml(const pugi::xml_node& node);
