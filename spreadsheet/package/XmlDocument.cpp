@@ -17,8 +17,8 @@ constexpr unsigned kParseOptions = pugi::parse_default | pugi::parse_declaration
 
 // Whether any node lies deeper than the limit, found without recursion and
 // without a callback per node (this walks every node of a large sheet).
-bool NestsTooDeep(const pugi::xml_document& document) {
-  int depth = 0;
+bool NestsTooDeep(const pugi::xml_document& document, int depthAbove = 0) {
+  int depth = depthAbove;
   pugi::xml_node node = document.first_child();
   while (node) {
     if (pugi::xml_node child = node.first_child()) {
@@ -41,6 +41,11 @@ bool NestsTooDeep(const pugi::xml_document& document) {
 // and CDATA too); pugixml writes it back raw, which a reader would turn
 // into a line feed, so it is written as a reference again on its way to
 // the sink.
+struct StringSink {
+  std::string& out;
+  void operator()(std::string_view text) const { out.append(text); }
+};
+
 template <typename Sink>
 class CarriageReturnWriter : public pugi::xml_writer {
  public:
@@ -59,10 +64,53 @@ class CarriageReturnWriter : public pugi::xml_writer {
   Sink& sink_;
 };
 
+constexpr unsigned kPrintOptions = pugi::format_raw | pugi::format_no_declaration;
+
 template <typename Sink>
 void PrintTo(const pugi::xml_node& node, Sink& sink) {
   CarriageReturnWriter<Sink> writer(sink);
-  node.print(writer, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
+  PrintXml(node, writer);
+}
+
+bool Holds(const pugi::xml_node& node, const pugi::xml_node& descendant) {
+  for (pugi::xml_node up = descendant; up; up = up.parent()) {
+    if (up == node) return true;
+  }
+  return false;
+}
+
+// The start and end tags of an element, as it is printed with children.
+std::pair<std::string, std::string> TagsOf(const pugi::xml_node& element) {
+  pugi::xml_document copy;
+  pugi::xml_node alone = copy.append_child(element.name());
+  for (const pugi::xml_attribute& attribute : element.attributes()) alone.append_copy(attribute);
+  std::string text;
+  StringSink sink{text};
+  CarriageReturnWriter<StringSink> writer(sink);
+  alone.print(writer, "", kPrintOptions | pugi::format_no_empty_element_tags, pugi::encoding_utf8);
+  const std::size_t close = text.rfind("</");
+  return {text.substr(0, close), text.substr(close)};
+}
+
+// The node printed with the children of `element` written by `children`.
+void PrintAround(const pugi::xml_node& node, const pugi::xml_node& element, const ChildrenWriter& children,
+                 pugi::xml_writer& out) {
+  if (!Holds(node, element)) {
+    PrintXml(node, out);
+    return;
+  }
+  const bool tagged = node.type() == pugi::node_element;
+  std::pair<std::string, std::string> tags;
+  if (tagged) {
+    tags = TagsOf(node);
+    out.write(tags.first.data(), tags.first.size());
+  }
+  if (node == element) {
+    children(out);
+  } else {
+    for (const pugi::xml_node& child : node.children()) PrintAround(child, element, children, out);
+  }
+  if (tagged) out.write(tags.second.data(), tags.second.size());
 }
 
 // The text is written as UTF-8 whatever the part was stored in.
@@ -76,8 +124,8 @@ void DeclareUtf8(const pugi::xml_document& document) {
 std::string Print(const pugi::xml_node& node, std::size_t sizeHint) {
   std::string out;
   out.reserve(sizeHint + sizeHint / 8);
-  auto append = [&out](std::string_view text) { out.append(text); };
-  PrintTo(node, append);
+  StringSink sink{out};
+  PrintTo(node, sink);
   return out;
 }
 
@@ -104,6 +152,15 @@ std::unique_ptr<pugi::xml_document> ParseXml(std::string_view bytes, std::string
   return document;
 }
 
+std::unique_ptr<pugi::xml_document> ParseXmlFragment(std::string_view bytes, int depthAbove) {
+  auto document = std::make_unique<pugi::xml_document>();
+  if (!document->load_buffer(bytes.data(), bytes.size(), kParseOptions | pugi::parse_fragment, pugi::encoding_utf8)) {
+    return nullptr;
+  }
+  if (NestsTooDeep(*document, depthAbove)) return nullptr;
+  return document;
+}
+
 std::string SerializeXml(const pugi::xml_document& document, std::size_t sizeHint) {
   DeclareUtf8(document);
   return Print(document, sizeHint);
@@ -111,12 +168,22 @@ std::string SerializeXml(const pugi::xml_document& document, std::size_t sizeHin
 
 std::string SerializeXml(const pugi::xml_node& node) { return Print(node, 0); }
 
-DeflatedPart DeflateXml(const pugi::xml_document& document, std::size_t sizeHint) {
+DeflatedPart DeflateXml(const pugi::xml_document& document, std::size_t sizeHint, const pugi::xml_node& element,
+                        const ChildrenWriter& children) {
   DeclareUtf8(document);
   PartDeflater deflater(sizeHint);
   auto deflate = [&deflater](std::string_view text) { deflater.Write(text); };
-  PrintTo(document, deflate);
+  if (!element || !children) {
+    PrintTo(document, deflate);
+  } else {
+    CarriageReturnWriter<decltype(deflate)> writer(deflate);
+    PrintAround(document, element, children, writer);
+  }
   return deflater.Finish();
+}
+
+void PrintXml(const pugi::xml_node& node, pugi::xml_writer& out) {
+  node.print(out, "", kPrintOptions, pugi::encoding_utf8);
 }
 
 }  // namespace sheet
