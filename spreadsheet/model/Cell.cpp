@@ -94,12 +94,21 @@ Cell::Cell(Workbook& workbook, Worksheet& worksheet, CellPos pos, pugi::xml_node
     : workbook_(workbook), worksheet_(worksheet), pos_(pos), node_(node) {}
 
 pugi::xml_node Cell::Node() const {
-  if (!node_) node_ = worksheet_.FindCell(pos_);
+  if (node_) return node_;
+  if (copy_) return copy_->first_child();
+  node_ = worksheet_.FindCell(pos_);
+  if (!node_ && worksheet_.HoldsCompactly(pos_)) {
+    copy_ = std::make_shared<pugi::xml_document>();
+    return worksheet_.CopyCompactCell(pos_, *copy_);
+  }
   return node_;
 }
 
 pugi::xml_node Cell::RequireNode() {
-  if (!node_) node_ = worksheet_.RequireCell(pos_);
+  if (!node_) {
+    node_ = worksheet_.RequireCell(pos_);
+    copy_.reset();
+  }
   return node_;
 }
 
@@ -123,7 +132,8 @@ void Cell::SetStyleIndex(std::size_t xf) {
 bool Cell::HasStyle() const { return Node().attribute("s"); }
 
 void Cell::MoveStyleLast() {
-  pugi::xml_node node = Node();
+  if (!Node()) return;
+  pugi::xml_node node = RequireNode();
   const pugi::xml_attribute s = node.attribute("s");
   if (!s || s == node.last_attribute()) return;
   const std::string value = s.value();
@@ -302,18 +312,41 @@ void Cell::SetFormula(std::u16string_view text, FormulaStyle style) {
   RequireWritable();
   if (!Node() && text.empty()) return;
   CheckArrayFormula();
-  RequireNode();  // a new cell takes its row's or column's format, which decides what text becomes
+  const bool compact = worksheet_.HoldsCompactly(pos_);
+  if (!compact) RequireNode();  // a new cell takes its row's or column's format, which decides what text becomes
   const Content content = ContentOf(text, style);
-  pugi::xml_node node = NodeToChange();
-  worksheet_.ExpandSharedFormula(node);
-  const bool hadFormula = worksheet_.Scope().Child(node, "f");
-  WriteContent(node, content);
+  bool formulaTouched = false;
+  if (compact && content.kind != Content::Kind::Formula && !content.header) {
+    WriteCompactContent(content);
+  } else {
+    pugi::xml_node node = NodeToChange();
+    worksheet_.ExpandSharedFormula(node);
+    const bool hadFormula = worksheet_.Scope().Child(node, "f");
+    WriteContent(node, content);
+    formulaTouched = hadFormula || worksheet_.Scope().Child(node, "f");
+  }
   worksheet_.SetHyperlinkDisplay(pos_, content.kind == Content::Kind::Formula ? std::nullopt
                                                                              : std::optional<std::u16string>(Text()));
   if (content.header && content.text != content.header->list->ColumnName(content.header->column)) {
     workbook_.RenameListColumn(*content.header->list, content.header->column, content.text);
   }
-  workbook_.NoteCellChanged(worksheet_, hadFormula || worksheet_.Scope().Child(node, "f"));
+  workbook_.NoteCellChanged(worksheet_, formulaTouched);
+}
+
+void Cell::WriteCompactContent(const Content& content) {
+  const std::optional<std::size_t> index =
+      content.kind == Content::Kind::Text ? std::optional(workbook_.AddPlainString(content.text)) : std::nullopt;
+  worksheet_.ForgetSearchTexts(pos_);
+  copy_.reset();
+  worksheet_.ChangeCompactCell(pos_, [&](CompactCell& cell, std::string& values) {
+    if (index) {
+      SetCompactSharedString(cell, *index);
+    } else if (content.kind == Content::Kind::Number) {
+      SetCompactNumber(cell, NumberText(content.number), values);
+    } else {
+      ClearCompactValue(cell);
+    }
+  });
 }
 
 // A one-cell array formula written whole stays an array formula, as Excel

@@ -3,6 +3,7 @@
 // A handle: it holds no state of its own beyond the position.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -86,12 +87,17 @@ class Cell {
   Content ContentOf(std::u16string_view text, FormulaStyle style);
   static void CheckTextLength(std::u16string_view text);
   void WriteContent(pugi::xml_node node, const Content& content);
+  // The same for a cell held compactly, which stays so (no formula).
+  void WriteCompactContent(const Content& content);
 
   Workbook& workbook_;
   Worksheet& worksheet_;
   CellPos pos_;
   // The element once looked up; an element, once made, stays the cell's.
   mutable pugi::xml_node node_;
+  // For reading a cell held compactly: a copy of its element, until the
+  // cell is written.
+  mutable std::shared_ptr<pugi::xml_document> copy_;
 };
 
 }  // namespace sheet

@@ -120,6 +120,10 @@ class Workbook {
   void ReadStyles();
   void ReadSharedStrings();
   void ReadSheets(PartRoles& roles);
+  std::unique_ptr<Worksheet> ReadWorksheet(const std::string& part, const std::u16string& name, bool hidden);
+  // Nothing when the sheet cannot be read so.
+  std::unique_ptr<Worksheet> ReadWorksheetInPieces(const std::string& part, std::string_view text,
+                                                   const std::u16string& name, bool hidden);
   pugi::xml_node Root() const;
   pugi::xml_node RequireBookView();
   void RequireStringsPart();
