@@ -120,7 +120,14 @@ pugi::xml_node Cell::NodeToChange() {
   return node;
 }
 
-std::size_t Cell::StyleIndex() const { return Node().attribute("s").as_uint(0); }
+const CompactCell* Cell::Compact() const { return node_ || copy_ ? nullptr : worksheet_.CompactCellAt(pos_); }
+
+bool Cell::Exists() const { return Compact() || Node(); }
+
+std::size_t Cell::StyleIndex() const {
+  if (const CompactCell* compact = Compact()) return compact->style == CompactCell::kNoStyle ? 0 : compact->style;
+  return Node().attribute("s").as_uint(0);
+}
 
 void Cell::SetStyleIndex(std::size_t xf) {
   pugi::xml_node node = NodeToChange();
@@ -129,10 +136,13 @@ void Cell::SetStyleIndex(std::size_t xf) {
   s.set_value(static_cast<unsigned long long>(xf));
 }
 
-bool Cell::HasStyle() const { return Node().attribute("s"); }
+bool Cell::HasStyle() const {
+  if (const CompactCell* compact = Compact()) return compact->style != CompactCell::kNoStyle;
+  return Node().attribute("s");
+}
 
 void Cell::MoveStyleLast() {
-  if (!Node()) return;
+  if (!Exists()) return;
   pugi::xml_node node = RequireNode();
   const pugi::xml_attribute s = node.attribute("s");
   if (!s || s == node.last_attribute()) return;
@@ -141,7 +151,58 @@ void Cell::MoveStyleLast() {
   node.append_attribute("s") = value.c_str();
 }
 
+// The plain forms are read from a compact cell itself; the others from a
+// copy of its element.
+std::optional<CellValue> Cell::CompactValue() const {
+  const CompactCell* compact = Compact();
+  if (!compact) return std::nullopt;
+  const std::string_view type = compact->TypeName();
+  CellValue value;
+  switch (compact->form) {
+    case CompactCell::Form::Element:
+      return std::nullopt;
+    case CompactCell::Form::Empty:
+      return value;
+    case CompactCell::Form::Inline:
+    case CompactCell::Form::InlinePreserved:
+      if (type != "inlineStr") return std::nullopt;
+      value.kind = CellValue::Kind::Text;
+      value.text = FromXmlText(worksheet_.CompactText(*compact));
+      return value;
+    case CompactCell::Form::Value:
+      break;
+  }
+  if (type == "s") {
+    value.kind = CellValue::Kind::Text;
+    value.text = workbook_.Strings().At(compact->value).Text();
+    return value;
+  }
+  const std::string_view raw = worksheet_.CompactText(*compact);
+  if ((type != "" && type != "n") || raw.empty()) return std::nullopt;
+  return NumberValue(type, raw);
+}
+
+CellValue Cell::NumberValue(std::string_view type, std::string_view raw) const {
+  double number = 0;
+  bool parsed = false;
+  if (type == "d") {
+    parsed = SerialFromIsoDate(raw, workbook_.Date1904(), number);
+  } else if (const auto plain = ParseNumberText(raw)) {
+    number = *plain;
+    parsed = true;
+  }
+  if (!parsed) {
+    Fail("The cell " + CellPosText(pos_) + " holds a malformed number (\"" + std::string(raw) + "\")");
+  }
+  CellValue value;
+  value.kind = CellValue::Kind::Number;
+  value.number = number;
+  value.shownAsDate = type == "d" || workbook_.StyleSheet().ShowsDate(StyleIndex());
+  return value;
+}
+
 CellValue Cell::Value() const {
+  if (std::optional<CellValue> compact = CompactValue()) return std::move(*compact);
   CellValue value;
   const pugi::xml_node node = Node();
   const std::string_view type = TypeOf(node);
@@ -170,20 +231,7 @@ CellValue Cell::Value() const {
     value.text = win::Utf8ToUtf16(raw);
     value.errorNumber = ErrorNumberOf(value.text);
   } else {
-    double number = 0;
-    bool parsed = false;
-    if (type == "d") {
-      parsed = SerialFromIsoDate(raw, workbook_.Date1904(), number);
-    } else if (const auto plain = ParseNumberText(raw)) {
-      number = *plain;
-      parsed = true;
-    }
-    if (!parsed) {
-      Fail("The cell " + CellPosText(pos_) + " holds a malformed number (\"" + std::string(raw) + "\")");
-    }
-    value.kind = CellValue::Kind::Number;
-    value.number = number;
-    value.shownAsDate = type == "d" || workbook_.StyleSheet().ShowsDate(StyleIndex());
+    return NumberValue(type, raw);
   }
   return value;
 }
@@ -226,7 +274,8 @@ std::u16string Cell::FormulaText(const pugi::xml_node& node) const {
 }
 
 std::u16string Cell::Formula(FormulaStyle style) const {
-  const pugi::xml_node node = Node();
+  // A compact cell holds no formula.
+  const pugi::xml_node node = Compact() ? pugi::xml_node() : Node();
   CellPos at = pos_;
   std::u16string a1;
   if (worksheet_.Scope().Child(node, "f")) {
@@ -263,7 +312,7 @@ void Cell::CheckArrayFormula() const {
 }
 
 const Worksheet::ArrayFormula* Cell::ArrayFormulaOfCell() const {
-  if (Node()) return worksheet_.ArrayFormulaAt(pos_);
+  if (Exists()) return worksheet_.ArrayFormulaAt(pos_);
   return worksheet_.ArrayFormulaCovering(pos_);
 }
 
@@ -310,7 +359,7 @@ void Cell::CheckTextLength(std::u16string_view text) {
 void Cell::SetFormula(std::u16string_view text, FormulaStyle style) {
   workbook_.StoreOpenRuns();
   RequireWritable();
-  if (!Node() && text.empty()) return;
+  if (!Exists() && text.empty()) return;
   CheckArrayFormula();
   const bool compact = worksheet_.HoldsCompactly(pos_);
   if (!compact) RequireNode();  // a new cell takes its row's or column's format, which decides what text becomes

@@ -69,6 +69,12 @@ class Cell {
   void NoteFormatChanged();
 
  private:
+  // The cell when it is held compactly and no element of it was taken.
+  const CompactCell* Compact() const;
+  bool Exists() const;
+  std::optional<CellValue> CompactValue() const;
+  // A number, or a date of type "d", stored as `raw`.
+  CellValue NumberValue(std::string_view type, std::string_view raw) const;
   // The element, about to change: the search forgets the cell's texts.
   pugi::xml_node NodeToChange();
   std::u16string FormulaText(const pugi::xml_node& node) const;

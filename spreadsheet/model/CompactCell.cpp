@@ -4,6 +4,8 @@
 #include <charconv>
 #include <cstring>
 
+#include "package/XmlDocument.h"
+
 namespace sheet {
 
 namespace {
@@ -96,6 +98,8 @@ void StoreText(CompactCell& cell, std::string_view text, std::string& values) {
 
 }  // namespace
 
+const char* CompactCell::TypeName() const { return kTypes[type]; }
+
 std::optional<CompactCell> CompactCellOf(const pugi::xml_node& element, CellPos pos, std::string& values) {
   CompactCell cell;
   if (!Named(element, "c") || !ReadAttributes(element, pos, cell)) return std::nullopt;
@@ -113,6 +117,17 @@ std::optional<CompactCell> CompactCellOf(const pugi::xml_node& element, CellPos 
   return cell;
 }
 
+namespace {
+
+// The value's text: the shared string's index, or the stored text.
+std::string_view ValueText(const CompactCell& cell, std::string_view values, std::string& index) {
+  if (cell.type != kSharedString) return values.substr(cell.value, cell.length);
+  index = std::to_string(cell.value);
+  return index;
+}
+
+}  // namespace
+
 pugi::xml_node AppendCellElement(pugi::xml_node parent, CellPos pos, const CompactCell& cell, std::string_view values) {
   pugi::xml_node element = parent.append_child("c");
   element.append_attribute("r").set_value(CellPosText(pos).c_str());
@@ -122,8 +137,8 @@ pugi::xml_node AppendCellElement(pugi::xml_node parent, CellPos pos, const Compa
   if (!cell.styleAfterType) style();
   if (cell.type != 0) element.append_attribute("t").set_value(kTypes[cell.type]);
   if (cell.styleAfterType) style();
-  const std::string index = cell.type == kSharedString ? std::to_string(cell.value) : std::string();
-  const std::string_view text = cell.type == kSharedString ? std::string_view(index) : values.substr(cell.value, cell.length);
+  std::string index;
+  const std::string_view text = ValueText(cell, values, index);
   switch (cell.form) {
     case CompactCell::Form::Element:
     case CompactCell::Form::Empty:
@@ -140,6 +155,58 @@ pugi::xml_node AppendCellElement(pugi::xml_node parent, CellPos pos, const Compa
     }
   }
   return element;
+}
+
+namespace {
+
+void AppendAttribute(std::string& out, const char* name, std::string_view value) {
+  out += ' ';
+  out += name;
+  out += "=\"";
+  out += value;
+  out += '"';
+}
+
+// An element holding the text, or empty.
+void AppendTextElement(std::string& out, std::string_view text, const char* end) {
+  if (text.empty()) {
+    out += "/>";
+    return;
+  }
+  out += '>';
+  AppendPrintedText(out, text);
+  out += end;
+}
+
+}  // namespace
+
+void AppendCellText(std::string& out, CellPos pos, const CompactCell& cell, std::string_view values) {
+  out += "<c";
+  AppendAttribute(out, "r", CellPosText(pos));
+  const std::string style = cell.style == CompactCell::kNoStyle ? std::string() : std::to_string(cell.style);
+  if (!style.empty() && !cell.styleAfterType) AppendAttribute(out, "s", style);
+  if (cell.type != 0) AppendAttribute(out, "t", kTypes[cell.type]);
+  if (!style.empty() && cell.styleAfterType) AppendAttribute(out, "s", style);
+  std::string index;
+  const std::string_view text = ValueText(cell, values, index);
+  switch (cell.form) {
+    case CompactCell::Form::Element:
+    case CompactCell::Form::Empty:
+      out += "/>";
+      return;
+    case CompactCell::Form::Value:
+      out += "><v";
+      AppendTextElement(out, text, "</v>");
+      break;
+    case CompactCell::Form::Inline:
+    case CompactCell::Form::InlinePreserved:
+      out += "><is><t";
+      if (cell.form == CompactCell::Form::InlinePreserved) AppendAttribute(out, "xml:space", "preserve");
+      AppendTextElement(out, text, "</t>");
+      out += "</is>";
+      break;
+  }
+  out += "</c>";
 }
 
 void ClearCompactValue(CompactCell& cell) {

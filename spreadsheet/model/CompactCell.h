@@ -36,6 +36,8 @@ struct CompactCell {
   bool styleAfterType = false;  // attributes r, t, s rather than r, s, t
 
   bool HoldsCompactly() const { return form != Form::Element; }
+  // The t attribute's value ("" without one).
+  const char* TypeName() const;
   bool HasContent() const { return form != Form::Element && form != Form::Empty; }
 };
 
@@ -46,6 +48,9 @@ std::optional<CompactCell> CompactCellOf(const pugi::xml_node& element, CellPos 
 
 // The element of a compact cell, appended to `parent`.
 pugi::xml_node AppendCellElement(pugi::xml_node parent, CellPos pos, const CompactCell& cell, std::string_view values);
+// The text of that element as the part's text has it, appended to `out`
+// without making the element.
+void AppendCellText(std::string& out, CellPos pos, const CompactCell& cell, std::string_view values);
 
 // What the writes of a constant leave in a cell: a write takes the type
 // away and puts the value in place (see Cell::WriteContent).

@@ -284,9 +284,12 @@ pugi::xml_node Worksheet::FindCell(CellPos pos) const {
   return cell ? cell->row->cells[cell->cell].node : pugi::xml_node{};
 }
 
-bool Worksheet::HoldsCompactly(CellPos pos) const {
+bool Worksheet::HoldsCompactly(CellPos pos) const { return CompactCellAt(pos) != nullptr; }
+
+const CompactCell* Worksheet::CompactCellAt(CellPos pos) const {
   const auto cell = IndexedCellAt(pos);
-  return cell && cell->row->compact;
+  if (!cell || !cell->row->compact) return nullptr;
+  return &compact_[cell->row->cells[cell->cell].slot];
 }
 
 pugi::xml_node Worksheet::CopyCompactCell(CellPos pos, pugi::xml_node parent) const {
@@ -310,13 +313,23 @@ void Worksheet::ExpandRow(IndexedRow& row) {
   row.compact = false;
 }
 
+// As pugixml prints the row with the elements of its cells, without making
+// them: the row holds at least one cell, and its start tag its attributes.
 void Worksheet::WriteCompactRow(const IndexedRow& row, pugi::xml_writer& out) const {
-  pugi::xml_document copy;
-  const pugi::xml_node element = copy.append_copy(row.node);
-  for (const IndexedCell& cell : row.cells) {
-    AppendCellElement(element, CellPos{row.row, cell.column}, compact_[cell.slot], compactValues_);
+  std::string text = std::string("<") + row.node.name();
+  for (const pugi::xml_attribute& attribute : row.node.attributes()) {
+    text += ' ';
+    text += attribute.name();
+    text += "=\"";
+    AppendPrintedAttributeValue(text, attribute.value());
+    text += '"';
   }
-  PrintXml(element, out);
+  text += '>';
+  for (const IndexedCell& cell : row.cells) AppendCellText(text, CellPos{row.row, cell.column}, compact_[cell.slot], compactValues_);
+  text += "</";
+  text += row.node.name();
+  text += '>';
+  out.write(text.data(), text.size());
 }
 
 void Worksheet::WriteRows(pugi::xml_writer& out) const {

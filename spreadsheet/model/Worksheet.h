@@ -67,6 +67,12 @@ class Worksheet {
   pugi::xml_node RequireCell(CellPos pos);
   bool HasContent(const pugi::xml_node& cell) const;
   bool HoldsCompactly(CellPos pos) const;
+  // The cell when it is held compactly, and the text of its value there
+  // (see CompactCell.h); valid until the sheet's cells change.
+  const CompactCell* CompactCellAt(CellPos pos) const;
+  std::string_view CompactText(const CompactCell& cell) const {
+    return std::string_view(compactValues_).substr(cell.value, cell.length);
+  }
   // A copy of the element of a cell held compactly, appended to `parent`,
   // for reading.
   pugi::xml_node CopyCompactCell(CellPos pos, pugi::xml_node parent) const;

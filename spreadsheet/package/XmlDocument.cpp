@@ -182,6 +182,39 @@ DeflatedPart DeflateXml(const pugi::xml_document& document, std::size_t sizeHint
   return deflater.Finish();
 }
 
+namespace {
+
+// pugixml's escapes: "&", "<" everywhere, ">" in character data, quotes in
+// values, and control characters as two-digit references, except that
+// tabs and line ends stay in character data.
+void AppendEscaped(std::string& out, std::string_view text, bool attribute) {
+  for (const char ch : text) {
+    const auto code = static_cast<unsigned char>(ch);
+    if (ch == '&') {
+      out += "&amp;";
+    } else if (ch == '<') {
+      out += "&lt;";
+    } else if (ch == '>' && !attribute) {
+      out += "&gt;";
+    } else if (ch == '"' && attribute) {
+      out += "&quot;";
+    } else if (code < 32 && (attribute || (ch != '\t' && ch != '\n' && ch != '\r'))) {
+      out += "&#";
+      out += static_cast<char>('0' + code / 10);
+      out += static_cast<char>('0' + code % 10);
+      out += ';';
+    } else {
+      out += ch;
+    }
+  }
+}
+
+}  // namespace
+
+void AppendPrintedText(std::string& out, std::string_view text) { AppendEscaped(out, text, false); }
+
+void AppendPrintedAttributeValue(std::string& out, std::string_view value) { AppendEscaped(out, value, true); }
+
 void PrintXml(const pugi::xml_node& node, pugi::xml_writer& out) {
   node.print(out, "", kPrintOptions, pugi::encoding_utf8);
 }

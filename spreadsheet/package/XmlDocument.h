@@ -40,6 +40,10 @@ DeflatedPart DeflateXml(const pugi::xml_document& document, std::size_t sizeHint
                         const pugi::xml_node& element = {}, const ChildrenWriter& children = {});
 // A node of a part written as the part's text has it, for a ChildrenWriter.
 void PrintXml(const pugi::xml_node& node, pugi::xml_writer& out);
+// Text appended as pugixml prints it, escaped for character data or for
+// an attribute's value, for a writer that prints elements without a DOM.
+void AppendPrintedText(std::string& out, std::string_view text);
+void AppendPrintedAttributeValue(std::string& out, std::string_view value);
 // One element and what it holds, written the same way (used to compare
 // elements by their content).
 std::string SerializeXml(const pugi::xml_node& node);

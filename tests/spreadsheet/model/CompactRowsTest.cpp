@@ -138,7 +138,9 @@ INSTANTIATE_TEST_SUITE_P(
         RowsCase{"plainCells",
                  R"(<row r="1" spans="1:3"><c r="A1" t="s"><v>2</v></c><c r="B1" s="0" t="inlineStr"><is><t>a &amp; b</t></is></c><c r="C1"><v>3.50</v></c></row>)"
                  R"(<row r="2"><c r="A2" t="s" s="0"><v>0</v></c><c r="B2" t="b"><v>1</v></c><c r="C2" t="inlineStr"><is><t xml:space="preserve"> x&#13;y </t></is></c></row>)"
-                 R"(<row r="4"><c r="A4" t="e"><v>#N/A</v></c><c r="B4"/><c r="C4"><v></v></c></row>)",
+                 R"(<row r="4"><c r="A4" t="e"><v>#N/A</v></c><c r="B4"/><c r="C4"><v></v></c></row>)"
+                 R"(<row r="5" ht="1&quot;&lt;&#9;" x14ac:dyDescent="0.25"><c r="A5" t="inlineStr"><is><t/></is></c>)"
+                 R"(<c r="B5" t="str"><v>&lt;&gt;&quot;'&amp;&#1;&#9;&#10;&#13;</v></c></row>)",
                  true},
         RowsCase{"rowsHeldAsElements",
                  R"(<row r="1"><c r="A1"><f>1+1</f><v>2</v></c><c r="B1" t="inlineStr"><is><r><t>rich</t></r></is></c></row>)"
