@@ -174,7 +174,7 @@ std::optional<CellValue> Cell::CompactValue() const {
   }
   if (type == "s") {
     value.kind = CellValue::Kind::Text;
-    value.text = workbook_.Strings().At(compact->value).Text();
+    value.text = workbook_.Strings().TextAt(compact->value);
     return value;
   }
   const std::string_view raw = worksheet_.CompactText(*compact);
@@ -219,7 +219,7 @@ CellValue Cell::Value() const {
   if (!v || (raw.empty() && type != "s" && type != "str")) return value;
   if (type == "s") {
     value.kind = CellValue::Kind::Text;
-    value.text = workbook_.Strings().At(v.text().as_ullong()).Text();
+    value.text = workbook_.Strings().TextAt(v.text().as_ullong());
   } else if (type == "str") {
     value.kind = CellValue::Kind::Text;
     value.text = FromXmlText(v.child_value());

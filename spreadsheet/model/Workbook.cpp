@@ -234,6 +234,13 @@ void Workbook::ReadSharedStrings() {
     if (package_->Has(stringsPart_)) xml = &package_->Xml(stringsPart_);
   }
   strings_ = std::make_unique<SharedStrings>(xml);
+  if (xml) WriteStringsThroughTable();
+}
+
+// The table holds appended entries without elements and writes them itself.
+void Workbook::WriteStringsThroughTable() {
+  package_->WriteChildrenWith(stringsPart_, package_->Xml(stringsPart_).document_element(),
+                              [strings = strings_.get()](pugi::xml_writer& out) { strings->WriteItems(out); });
 }
 
 void Workbook::ReadSheets(PartRoles& roles) {
@@ -369,6 +376,7 @@ void Workbook::RequireStringsPart() {
   if (!related) package_->RelationshipsOf(mainPart_).Add("sharedStrings", TargetFor(mainPart_, stringsPart_), false);
   package_->Types().SetOverride(stringsPart_, kSharedStringsType);
   strings_->BindPart(&xml);
+  WriteStringsThroughTable();
 }
 
 EditableRuns* Workbook::OpenRuns(const Worksheet& worksheet, CellPos pos) {

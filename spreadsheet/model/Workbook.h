@@ -127,6 +127,7 @@ class Workbook {
   pugi::xml_node Root() const;
   pugi::xml_node RequireBookView();
   void RequireStringsPart();
+  void WriteStringsThroughTable();
   void RequireStylesPart();
   void CompactStrings();
   void DropCalcChain();

@@ -129,7 +129,7 @@ std::string Package::Save() {
   }
   for (const std::string& folded : addedOrder_) {
     const XmlPart& part = xmlParts_.at(folded);
-    edits.addedDeflated.emplace_back(part.name, DeflateXml(*part.xml));
+    edits.addedDeflated.emplace_back(part.name, DeflateXml(*part.xml, 0, part.writtenElement, part.writeChildren));
   }
   for (const auto& [folded, stored] : removed_) edits.removed.insert(stored);
   return RewriteArchive(archive_.Bytes(), edits);
