@@ -201,6 +201,11 @@ void Worksheet::CheckStringIndex(CellPos pos, const pugi::xml_node& cell, std::s
 Worksheet::IndexedRow Worksheet::IndexRow(pugi::xml_node row, int number, std::size_t sharedStrings) {
   IndexedRow indexed{number, row, {}, {}};
   CheckStyleIndex(row.attribute("s"), [&] { return "the row " + std::to_string(number); });
+  // The row's vectors are made to measure: grown cell by cell they would
+  // hold up to half as much again, a large part of a big sheet's index.
+  const auto children = static_cast<std::size_t>(std::distance(row.begin(), row.end()));
+  indexed.cells.reserve(children);
+  for (std::vector<std::uint64_t>& kind : indexed.signatures) kind.reserve(children);
   int previous = 0;
   for (pugi::xml_node cell = cellScope_.Child(row, "c"); cell; cell = cellScope_.NextSibling(cell, "c")) {
     CellPos pos{number, previous + 1};
