@@ -97,7 +97,7 @@ pugi::xml_node Cell::Node() const {
   if (node_) return node_;
   if (copy_) return copy_->first_child();
   node_ = worksheet_.FindCell(pos_);
-  if (!node_ && worksheet_.HoldsCompactly(pos_)) {
+  if (!node_ && Compact()) {
     copy_ = std::make_shared<pugi::xml_document>();
     return worksheet_.CopyCompactCell(pos_, *copy_);
   }
@@ -120,7 +120,14 @@ pugi::xml_node Cell::NodeToChange() {
   return node;
 }
 
-const CompactCell* Cell::Compact() const { return node_ || copy_ ? nullptr : worksheet_.CompactCellAt(pos_); }
+const CompactCell* Cell::Compact() const {
+  if (node_ || copy_) return nullptr;
+  if (!compactLooked_) {
+    compactSlot_ = worksheet_.CompactSlotAt(pos_);
+    compactLooked_ = true;
+  }
+  return compactSlot_ ? worksheet_.CompactCellOfSlot(*compactSlot_) : nullptr;
+}
 
 bool Cell::Exists() const { return Compact() || Node(); }
 
@@ -361,7 +368,7 @@ void Cell::SetFormula(std::u16string_view text, FormulaStyle style) {
   RequireWritable();
   if (!Exists() && text.empty()) return;
   CheckArrayFormula();
-  const bool compact = worksheet_.HoldsCompactly(pos_);
+  const bool compact = Compact() != nullptr;
   if (!compact) RequireNode();  // a new cell takes its row's or column's format, which decides what text becomes
   const Content content = ContentOf(text, style);
   bool formulaTouched = false;

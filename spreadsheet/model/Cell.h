@@ -104,6 +104,9 @@ class Cell {
   // For reading a cell held compactly: a copy of its element, until the
   // cell is written.
   mutable std::shared_ptr<pugi::xml_document> copy_;
+  // Where the cell is held compactly, once looked up.
+  mutable std::optional<std::uint32_t> compactSlot_;
+  mutable bool compactLooked_ = false;
 };
 
 }  // namespace sheet

@@ -41,9 +41,12 @@ std::optional<std::string_view> OnlyText(const pugi::xml_node& element) {
   return std::string_view(text.value());
 }
 
-bool ReadAttributes(const pugi::xml_node& element, CellPos pos, CompactCell& cell) {
+bool ReadAttributes(const pugi::xml_node& element, CellPos pos, CompactCell& cell, std::string& scratch) {
   pugi::xml_attribute attribute = element.first_attribute();
-  if (!attribute || std::strcmp(attribute.name(), "r") != 0 || CellPosText(pos) != attribute.value()) return false;
+  if (!attribute || std::strcmp(attribute.name(), "r") != 0) return false;
+  scratch.clear();
+  AppendCellPosText(scratch, pos);
+  if (scratch != attribute.value()) return false;
   bool style = false;
   for (attribute = attribute.next_attribute(); attribute; attribute = attribute.next_attribute()) {
     const std::string_view name = attribute.name();
@@ -102,7 +105,9 @@ const char* CompactCell::TypeName() const { return kTypes[type]; }
 
 std::optional<CompactCell> CompactCellOf(const pugi::xml_node& element, CellPos pos, std::string& values) {
   CompactCell cell;
-  if (!Named(element, "c") || !ReadAttributes(element, pos, cell)) return std::nullopt;
+  // Kept from call to call: one reference is checked for every cell.
+  thread_local std::string reference;
+  if (!Named(element, "c") || !ReadAttributes(element, pos, cell, reference)) return std::nullopt;
   const std::optional<std::string_view> text = ReadContent(element, cell);
   if (!text) return std::nullopt;
   if (cell.type == kSharedString && cell.form != CompactCell::Form::Empty) {
@@ -167,6 +172,12 @@ void AppendAttribute(std::string& out, const char* name, std::string_view value)
   out += '"';
 }
 
+void AppendStyle(std::string& out, std::uint32_t style) {
+  std::array<char, 16> digits{};
+  AppendAttribute(out, "s", std::string_view(digits.data(), static_cast<std::size_t>(
+                                                               std::to_chars(digits.data(), digits.data() + digits.size(), style).ptr - digits.data())));
+}
+
 // An element holding the text, or empty.
 void AppendTextElement(std::string& out, std::string_view text, const char* end) {
   if (text.empty()) {
@@ -181,12 +192,13 @@ void AppendTextElement(std::string& out, std::string_view text, const char* end)
 }  // namespace
 
 void AppendCellText(std::string& out, CellPos pos, const CompactCell& cell, std::string_view values) {
-  out += "<c";
-  AppendAttribute(out, "r", CellPosText(pos));
-  const std::string style = cell.style == CompactCell::kNoStyle ? std::string() : std::to_string(cell.style);
-  if (!style.empty() && !cell.styleAfterType) AppendAttribute(out, "s", style);
+  out += "<c r=\"";
+  AppendCellPosText(out, pos);
+  out += '"';
+  const bool styled = cell.style != CompactCell::kNoStyle;
+  if (styled && !cell.styleAfterType) AppendStyle(out, cell.style);
   if (cell.type != 0) AppendAttribute(out, "t", kTypes[cell.type]);
-  if (!style.empty() && cell.styleAfterType) AppendAttribute(out, "s", style);
+  if (styled && cell.styleAfterType) AppendStyle(out, cell.style);
   std::string index;
   const std::string_view text = ValueText(cell, values, index);
   switch (cell.form) {

@@ -292,9 +292,14 @@ pugi::xml_node Worksheet::FindCell(CellPos pos) const {
 bool Worksheet::HoldsCompactly(CellPos pos) const { return CompactCellAt(pos) != nullptr; }
 
 const CompactCell* Worksheet::CompactCellAt(CellPos pos) const {
+  const std::optional<SearchTexts::Slot> slot = CompactSlotAt(pos);
+  return slot ? &compact_[*slot] : nullptr;
+}
+
+std::optional<SearchTexts::Slot> Worksheet::CompactSlotAt(CellPos pos) const {
   const auto cell = IndexedCellAt(pos);
-  if (!cell || !cell->row->compact) return nullptr;
-  return &compact_[cell->row->cells[cell->cell].slot];
+  if (!cell || !cell->row->compact) return std::nullopt;
+  return cell->row->cells[cell->cell].slot;
 }
 
 pugi::xml_node Worksheet::CopyCompactCell(CellPos pos, pugi::xml_node parent) const {

@@ -70,6 +70,12 @@ class Worksheet {
   // The cell when it is held compactly, and the text of its value there
   // (see CompactCell.h); valid until the sheet's cells change.
   const CompactCell* CompactCellAt(CellPos pos) const;
+  // The same by the cell's slot, which stays the cell's: a reader that
+  // looks at a cell many times looks it up once.
+  std::optional<SearchTexts::Slot> CompactSlotAt(CellPos pos) const;
+  const CompactCell* CompactCellOfSlot(SearchTexts::Slot slot) const {
+    return compact_[slot].HoldsCompactly() ? &compact_[slot] : nullptr;
+  }
   std::string_view CompactText(const CompactCell& cell) const {
     return std::string_view(compactValues_).substr(cell.value, cell.length);
   }

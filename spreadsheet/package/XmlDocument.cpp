@@ -187,26 +187,37 @@ namespace {
 // pugixml's escapes: "&", "<" everywhere, ">" in character data, quotes in
 // values, and control characters as two-digit references, except that
 // tabs and line ends stay in character data.
+bool Escaped(char ch, bool attribute) {
+  const auto code = static_cast<unsigned char>(ch);
+  if (ch == '&' || ch == '<') return true;
+  if (attribute) return ch == '"' || code < 32;
+  return ch == '>' || (code < 32 && ch != '\t' && ch != '\n' && ch != '\r');
+}
+
 void AppendEscaped(std::string& out, std::string_view text, bool attribute) {
-  for (const char ch : text) {
-    const auto code = static_cast<unsigned char>(ch);
+  std::size_t from = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char ch = text[i];
+    if (!Escaped(ch, attribute)) continue;
+    out.append(text.substr(from, i - from));
+    from = i + 1;
     if (ch == '&') {
       out += "&amp;";
     } else if (ch == '<') {
       out += "&lt;";
-    } else if (ch == '>' && !attribute) {
+    } else if (ch == '>') {
       out += "&gt;";
-    } else if (ch == '"' && attribute) {
+    } else if (ch == '"') {
       out += "&quot;";
-    } else if (code < 32 && (attribute || (ch != '\t' && ch != '\n' && ch != '\r'))) {
+    } else {
+      const auto code = static_cast<unsigned char>(ch);
       out += "&#";
       out += static_cast<char>('0' + code / 10);
       out += static_cast<char>('0' + code % 10);
       out += ';';
-    } else {
-      out += ch;
     }
   }
+  out.append(text.substr(from));
 }
 
 }  // namespace

@@ -59,8 +59,12 @@ std::size_t AfterTag(std::string_view text, std::size_t at) {
   return std::string_view::npos;
 }
 
+// "<!" or "<?", found in one pass over the tags.
 bool HoldsMarkupBeyondElements(std::string_view text) {
-  return text.find("<!") != std::string_view::npos || text.find("<?") != std::string_view::npos;
+  for (std::size_t at = text.find('<'); at != std::string_view::npos; at = text.find('<', at + 1)) {
+    if (at + 1 < text.size() && (text[at + 1] == '!' || text[at + 1] == '?')) return true;
+  }
+  return false;
 }
 
 }  // namespace
