@@ -11,7 +11,8 @@
 // (make_big_workbook.py), which a table of two rows changes three texts in
 // four of; opened, searched, replaced and saved by the engine in a child
 // process, whose peak resident memory is reported beside the peak of only
-// opening the workbook, writing one cell and saving it.
+// opening the workbook, writing one cell and saving it, with the processor
+// time of each child beside its real time.
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
@@ -137,8 +138,13 @@ void TableGrowth(benchmark::State& state) {
 struct ChildResult {
   bool ok = false;
   double seconds = 0;
+  double processorSeconds = 0;  // user and system, which others sharing the machine leave alone
   double peakMegabytes = 0;
 };
+
+double Seconds(const timeval& time) {
+  return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) / 1e6;
+}
 
 // `work` (answering success) in a child process of its own: its time and
 // its peak resident memory, apart from this process's.
@@ -159,7 +165,7 @@ ChildResult InChild(Work work) {
   rusage usage{};
   if (::wait4(child, &status, 0, &usage) != child) return {};
   return ChildResult{WIFEXITED(status) && WEXITSTATUS(status) == 0, SecondsSince(start),
-                     static_cast<double>(usage.ru_maxrss) / 1024};
+                     Seconds(usage.ru_utime) + Seconds(usage.ru_stime), static_cast<double>(usage.ru_maxrss) / 1024};
 }
 
 // Argument: the cells of the sheet.
@@ -186,7 +192,9 @@ void CellGrowth(benchmark::State& state) {
     state.SetIterationTime(run.seconds);
   }
   state.counters["peak_MB"] = run.peakMegabytes;
+  state.counters["cpu_ms"] = run.processorSeconds * 1000;
   state.counters["floor_ms"] = floor.seconds * 1000;
+  state.counters["floor_cpu_ms"] = floor.processorSeconds * 1000;
   state.counters["floor_peak_MB"] = floor.peakMegabytes;
   state.counters["replacements"] = static_cast<double>(expected);
 }

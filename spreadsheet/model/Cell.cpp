@@ -94,12 +94,21 @@ Cell::Cell(Workbook& workbook, Worksheet& worksheet, CellPos pos, pugi::xml_node
     : workbook_(workbook), worksheet_(worksheet), pos_(pos), node_(node) {}
 
 pugi::xml_node Cell::Node() const {
-  if (!node_) node_ = worksheet_.FindCell(pos_);
+  if (node_) return node_;
+  if (copy_) return copy_->first_child();
+  node_ = worksheet_.FindCell(pos_);
+  if (!node_ && Compact()) {
+    copy_ = std::make_shared<pugi::xml_document>();
+    return worksheet_.CopyCompactCell(pos_, *copy_);
+  }
   return node_;
 }
 
 pugi::xml_node Cell::RequireNode() {
-  if (!node_) node_ = worksheet_.RequireCell(pos_);
+  if (!node_) {
+    node_ = worksheet_.RequireCell(pos_);
+    copy_.reset();
+  }
   return node_;
 }
 
@@ -111,7 +120,21 @@ pugi::xml_node Cell::NodeToChange() {
   return node;
 }
 
-std::size_t Cell::StyleIndex() const { return Node().attribute("s").as_uint(0); }
+const CompactCell* Cell::Compact() const {
+  if (node_ || copy_) return nullptr;
+  if (!compactLooked_) {
+    compactSlot_ = worksheet_.CompactSlotAt(pos_);
+    compactLooked_ = true;
+  }
+  return compactSlot_ ? worksheet_.CompactCellOfSlot(*compactSlot_) : nullptr;
+}
+
+bool Cell::Exists() const { return Compact() || Node(); }
+
+std::size_t Cell::StyleIndex() const {
+  if (const CompactCell* compact = Compact()) return compact->style == CompactCell::kNoStyle ? 0 : compact->style;
+  return Node().attribute("s").as_uint(0);
+}
 
 void Cell::SetStyleIndex(std::size_t xf) {
   pugi::xml_node node = NodeToChange();
@@ -120,10 +143,14 @@ void Cell::SetStyleIndex(std::size_t xf) {
   s.set_value(static_cast<unsigned long long>(xf));
 }
 
-bool Cell::HasStyle() const { return Node().attribute("s"); }
+bool Cell::HasStyle() const {
+  if (const CompactCell* compact = Compact()) return compact->style != CompactCell::kNoStyle;
+  return Node().attribute("s");
+}
 
 void Cell::MoveStyleLast() {
-  pugi::xml_node node = Node();
+  if (!Exists()) return;
+  pugi::xml_node node = RequireNode();
   const pugi::xml_attribute s = node.attribute("s");
   if (!s || s == node.last_attribute()) return;
   const std::string value = s.value();
@@ -131,7 +158,58 @@ void Cell::MoveStyleLast() {
   node.append_attribute("s") = value.c_str();
 }
 
+// The plain forms are read from a compact cell itself; the others from a
+// copy of its element.
+std::optional<CellValue> Cell::CompactValue() const {
+  const CompactCell* compact = Compact();
+  if (!compact) return std::nullopt;
+  const std::string_view type = compact->TypeName();
+  CellValue value;
+  switch (compact->form) {
+    case CompactCell::Form::Element:
+      return std::nullopt;
+    case CompactCell::Form::Empty:
+      return value;
+    case CompactCell::Form::Inline:
+    case CompactCell::Form::InlinePreserved:
+      if (type != "inlineStr") return std::nullopt;
+      value.kind = CellValue::Kind::Text;
+      value.text = FromXmlText(worksheet_.CompactText(*compact));
+      return value;
+    case CompactCell::Form::Value:
+      break;
+  }
+  if (type == "s") {
+    value.kind = CellValue::Kind::Text;
+    value.text = workbook_.Strings().TextAt(compact->value);
+    return value;
+  }
+  const std::string_view raw = worksheet_.CompactText(*compact);
+  if ((type != "" && type != "n") || raw.empty()) return std::nullopt;
+  return NumberValue(type, raw);
+}
+
+CellValue Cell::NumberValue(std::string_view type, std::string_view raw) const {
+  double number = 0;
+  bool parsed = false;
+  if (type == "d") {
+    parsed = SerialFromIsoDate(raw, workbook_.Date1904(), number);
+  } else if (const auto plain = ParseNumberText(raw)) {
+    number = *plain;
+    parsed = true;
+  }
+  if (!parsed) {
+    Fail("The cell " + CellPosText(pos_) + " holds a malformed number (\"" + std::string(raw) + "\")");
+  }
+  CellValue value;
+  value.kind = CellValue::Kind::Number;
+  value.number = number;
+  value.shownAsDate = type == "d" || workbook_.StyleSheet().ShowsDate(StyleIndex());
+  return value;
+}
+
 CellValue Cell::Value() const {
+  if (std::optional<CellValue> compact = CompactValue()) return std::move(*compact);
   CellValue value;
   const pugi::xml_node node = Node();
   const std::string_view type = TypeOf(node);
@@ -148,7 +226,7 @@ CellValue Cell::Value() const {
   if (!v || (raw.empty() && type != "s" && type != "str")) return value;
   if (type == "s") {
     value.kind = CellValue::Kind::Text;
-    value.text = workbook_.Strings().At(v.text().as_ullong()).Text();
+    value.text = workbook_.Strings().TextAt(v.text().as_ullong());
   } else if (type == "str") {
     value.kind = CellValue::Kind::Text;
     value.text = FromXmlText(v.child_value());
@@ -160,20 +238,7 @@ CellValue Cell::Value() const {
     value.text = win::Utf8ToUtf16(raw);
     value.errorNumber = ErrorNumberOf(value.text);
   } else {
-    double number = 0;
-    bool parsed = false;
-    if (type == "d") {
-      parsed = SerialFromIsoDate(raw, workbook_.Date1904(), number);
-    } else if (const auto plain = ParseNumberText(raw)) {
-      number = *plain;
-      parsed = true;
-    }
-    if (!parsed) {
-      Fail("The cell " + CellPosText(pos_) + " holds a malformed number (\"" + std::string(raw) + "\")");
-    }
-    value.kind = CellValue::Kind::Number;
-    value.number = number;
-    value.shownAsDate = type == "d" || workbook_.StyleSheet().ShowsDate(StyleIndex());
+    return NumberValue(type, raw);
   }
   return value;
 }
@@ -216,7 +281,8 @@ std::u16string Cell::FormulaText(const pugi::xml_node& node) const {
 }
 
 std::u16string Cell::Formula(FormulaStyle style) const {
-  const pugi::xml_node node = Node();
+  // A compact cell holds no formula.
+  const pugi::xml_node node = Compact() ? pugi::xml_node() : Node();
   CellPos at = pos_;
   std::u16string a1;
   if (worksheet_.Scope().Child(node, "f")) {
@@ -253,7 +319,7 @@ void Cell::CheckArrayFormula() const {
 }
 
 const Worksheet::ArrayFormula* Cell::ArrayFormulaOfCell() const {
-  if (Node()) return worksheet_.ArrayFormulaAt(pos_);
+  if (Exists()) return worksheet_.ArrayFormulaAt(pos_);
   return worksheet_.ArrayFormulaCovering(pos_);
 }
 
@@ -300,20 +366,43 @@ void Cell::CheckTextLength(std::u16string_view text) {
 void Cell::SetFormula(std::u16string_view text, FormulaStyle style) {
   workbook_.StoreOpenRuns();
   RequireWritable();
-  if (!Node() && text.empty()) return;
+  if (!Exists() && text.empty()) return;
   CheckArrayFormula();
-  RequireNode();  // a new cell takes its row's or column's format, which decides what text becomes
+  const bool compact = Compact() != nullptr;
+  if (!compact) RequireNode();  // a new cell takes its row's or column's format, which decides what text becomes
   const Content content = ContentOf(text, style);
-  pugi::xml_node node = NodeToChange();
-  worksheet_.ExpandSharedFormula(node);
-  const bool hadFormula = worksheet_.Scope().Child(node, "f");
-  WriteContent(node, content);
+  bool formulaTouched = false;
+  if (compact && content.kind != Content::Kind::Formula && !content.header) {
+    WriteCompactContent(content);
+  } else {
+    pugi::xml_node node = NodeToChange();
+    worksheet_.ExpandSharedFormula(node);
+    const bool hadFormula = worksheet_.Scope().Child(node, "f");
+    WriteContent(node, content);
+    formulaTouched = hadFormula || worksheet_.Scope().Child(node, "f");
+  }
   worksheet_.SetHyperlinkDisplay(pos_, content.kind == Content::Kind::Formula ? std::nullopt
                                                                              : std::optional<std::u16string>(Text()));
   if (content.header && content.text != content.header->list->ColumnName(content.header->column)) {
     workbook_.RenameListColumn(*content.header->list, content.header->column, content.text);
   }
-  workbook_.NoteCellChanged(worksheet_, hadFormula || worksheet_.Scope().Child(node, "f"));
+  workbook_.NoteCellChanged(worksheet_, formulaTouched);
+}
+
+void Cell::WriteCompactContent(const Content& content) {
+  const std::optional<std::size_t> index =
+      content.kind == Content::Kind::Text ? std::optional(workbook_.AddPlainString(content.text)) : std::nullopt;
+  worksheet_.ForgetSearchTexts(pos_);
+  copy_.reset();
+  worksheet_.ChangeCompactCell(pos_, [&](CompactCell& cell, std::string& values) {
+    if (index) {
+      SetCompactSharedString(cell, *index);
+    } else if (content.kind == Content::Kind::Number) {
+      SetCompactNumber(cell, NumberText(content.number), values);
+    } else {
+      ClearCompactValue(cell);
+    }
+  });
 }
 
 // A one-cell array formula written whole stays an array formula, as Excel

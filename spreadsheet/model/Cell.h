@@ -3,6 +3,7 @@
 // A handle: it holds no state of its own beyond the position.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -68,6 +69,12 @@ class Cell {
   void NoteFormatChanged();
 
  private:
+  // The cell when it is held compactly and no element of it was taken.
+  const CompactCell* Compact() const;
+  bool Exists() const;
+  std::optional<CellValue> CompactValue() const;
+  // A number, or a date of type "d", stored as `raw`.
+  CellValue NumberValue(std::string_view type, std::string_view raw) const;
   // The element, about to change: the search forgets the cell's texts.
   pugi::xml_node NodeToChange();
   std::u16string FormulaText(const pugi::xml_node& node) const;
@@ -86,12 +93,20 @@ class Cell {
   Content ContentOf(std::u16string_view text, FormulaStyle style);
   static void CheckTextLength(std::u16string_view text);
   void WriteContent(pugi::xml_node node, const Content& content);
+  // The same for a cell held compactly, which stays so (no formula).
+  void WriteCompactContent(const Content& content);
 
   Workbook& workbook_;
   Worksheet& worksheet_;
   CellPos pos_;
   // The element once looked up; an element, once made, stays the cell's.
   mutable pugi::xml_node node_;
+  // For reading a cell held compactly: a copy of its element, until the
+  // cell is written.
+  mutable std::shared_ptr<pugi::xml_document> copy_;
+  // Where the cell is held compactly, once looked up.
+  mutable std::optional<std::uint32_t> compactSlot_;
+  mutable bool compactLooked_ = false;
 };
 
 }  // namespace sheet

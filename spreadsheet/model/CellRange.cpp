@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 
 #include "system/TextCodec.h"
 #include "text/FormulaR1C1.h"
@@ -72,8 +73,21 @@ std::optional<std::vector<CellArea>> ParseAreaList(std::string_view text) {
   return areas;
 }
 
+void AppendCellPosText(std::string& out, CellPos pos) {
+  std::array<char, 8> letters{};
+  std::size_t count = 0;
+  if (pos.column >= 1 && pos.column <= kMaxColumn) {
+    for (int rest = pos.column; rest > 0; rest = (rest - 1) / 26) letters[count++] = static_cast<char>('A' + (rest - 1) % 26);
+  }
+  while (count > 0) out += letters[--count];
+  std::array<char, 16> digits{};
+  out.append(digits.data(), std::to_chars(digits.data(), digits.data() + digits.size(), pos.row).ptr);
+}
+
 std::string CellPosText(CellPos pos) {
-  return win::Utf16ToUtf8(ColumnName(pos.column)) + std::to_string(pos.row);
+  std::string text;
+  AppendCellPosText(text, pos);
+  return text;
 }
 
 std::string AreaText(const CellArea& area) {

@@ -33,6 +33,9 @@ std::optional<CellArea> ParseArea(std::string_view text);
 std::optional<std::vector<CellArea>> ParseAreaList(std::string_view text);
 
 std::string CellPosText(CellPos pos);
+// The same appended to `out`, without a string of its own (a large sheet
+// checks and writes one for every cell).
+void AppendCellPosText(std::string& out, CellPos pos);
 std::string AreaText(const CellArea& area);
 
 }  // namespace sheet

@@ -22,7 +22,9 @@ SearchTexts::Text SearchTexts::Keep(Store& store, Slot slot, std::optional<std::
     span.length = kNoContent;
     return std::nullopt;
   }
-  if (!Fits(store, text->size()) && store.garbage > 0) Compact(store);
+  // A full store is cleared only when a quarter of it is garbage: cleared
+  // for every text, a full store was copied whole at each cell written.
+  if (!Fits(store, text->size()) && store.garbage > 0 && store.garbage * 4 >= store.units.size()) Compact(store);
   if (!Fits(store, text->size())) {
     unkept_ = std::move(*text);
     return unkept_;

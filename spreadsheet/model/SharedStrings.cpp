@@ -2,24 +2,29 @@
 
 #include "KeyedTextHash.h"
 #include "SpreadsheetError.h"
+#include "StringEscapes.h"
+#include "package/XmlDocument.h"
 #include "package/XmlNodes.h"
 
 namespace sheet {
 
+namespace {
+
+// The appended items are written in batches of about this size.
+constexpr std::size_t kWriteBatch = std::size_t{64} << 10;
+
+}  // namespace
+
 std::size_t SharedStrings::PlainHash::operator()(std::size_t index) const {
-  return static_cast<std::size_t>(KeyedTextHash((*strings)[index].PlainText()));
+  return static_cast<std::size_t>(KeyedTextHash(strings->PlainText(index)));
 }
 
 std::size_t SharedStrings::PlainHash::operator()(std::u16string_view text) const {
   return static_cast<std::size_t>(KeyedTextHash(text));
 }
 
-std::u16string_view SharedStrings::PlainEqual::TextOf(std::size_t index) const {
-  return (*strings)[index].PlainText();
-}
-
 SharedStrings::SharedStrings(pugi::xml_document* xml)
-    : xml_(xml), plainIndex_(0, PlainHash{&strings_}, PlainEqual{&strings_}) {
+    : xml_(xml), plainIndex_(0, PlainHash{this}, PlainEqual{this}) {
   if (!xml_) return;
   scope_ = NamespaceScope(Root());
   if (scope_.Child(Root(), "AlternateContent", Namespace::MarkupCompatibility)) {
@@ -27,23 +32,49 @@ SharedStrings::SharedStrings(pugi::xml_document* xml)
          "which readers number differently");
   }
   for (pugi::xml_node item = scope_.Child(Root(), "si"); item; item = scope_.NextSibling(item, "si")) {
-    CheckStringItem(item, scope_, [&] { return "the shared string " + std::to_string(strings_.size()); });
-    strings_.push_back(ReadRichString(item, scope_));
+    CheckStringItem(item, scope_, [&] { return "the shared string " + std::to_string(entries_.size()); });
+    Store(ReadRichString(item, scope_), false);
     items_.push_back(item);
   }
-  compactedCount_ = strings_.size();
+  compactedCount_ = entries_.size();
 }
 
 pugi::xml_node SharedStrings::Root() const { return xml_->document_element(); }
 
+void SharedStrings::Store(RichString text, bool appended) {
+  Entry entry;
+  entry.appended = appended;
+  if (text.IsRich()) {
+    entry.rich = true;
+    entry.offset = static_cast<std::uint32_t>(rich_.size());
+    rich_.push_back(std::move(text));
+  } else {
+    const std::u16string_view plain = text.PlainText();
+    entry.offset = static_cast<std::uint32_t>(plainUnits_.size());
+    entry.length = static_cast<std::uint32_t>(plain.size());
+    plainUnits_.append(plain);
+  }
+  entries_.push_back(entry);
+}
+
+RichString SharedStrings::At(std::size_t index) const {
+  const Entry& entry = entries_.at(index);
+  return entry.rich ? rich_[entry.offset] : RichString::Plain(std::u16string(PlainText(index)));
+}
+
+std::u16string SharedStrings::TextAt(std::size_t index) const {
+  const Entry& entry = entries_.at(index);
+  return entry.rich ? rich_[entry.offset].Text() : std::u16string(PlainText(index));
+}
+
 void SharedStrings::Remember(std::size_t index) {
-  if (plainIndexed_ && !strings_[index].IsRich()) plainIndex_.insert(index);
+  if (plainIndexed_ && !entries_[index].rich) plainIndex_.insert(index);
 }
 
 void SharedStrings::IndexPlainStrings() {
   if (plainIndexed_) return;
   plainIndexed_ = true;
-  for (std::size_t i = 0; i < strings_.size(); ++i) Remember(i);
+  for (std::size_t i = 0; i < entries_.size(); ++i) Remember(i);
 }
 
 void SharedStrings::BindPart(pugi::xml_document* xml) {
@@ -51,8 +82,17 @@ void SharedStrings::BindPart(pugi::xml_document* xml) {
   scope_ = NamespaceScope(Root());
 }
 
+pugi::xml_node SharedStrings::AppendedItem() {
+  if (!appendedHolder_) appendedHolder_ = appendedItems_.append_child(Root().name());
+  return AppendElement(appendedHolder_, "si");
+}
+
 void SharedStrings::KeepOtherChildren(std::size_t from, std::size_t to) {
-  if (from == to || from >= items_.size() || to < compactedCount_ || to >= items_.size()) return;
+  if (from == to || from >= items_.size() || to < compactedCount_ || to >= items_.size() || !items_[from]) return;
+  if (!items_[to]) {
+    items_[to] = AppendedItem();
+    WriteRichString(items_[to], At(to));
+  }
   sheet::KeepOtherChildren(items_[from], items_[to], scope_);
 }
 
@@ -70,36 +110,50 @@ std::size_t SharedStrings::AddPlain(std::u16string_view text) {
 }
 
 std::size_t SharedStrings::Append(RichString text) {
-  pugi::xml_node item = AppendElement(Root(), "si");
-  WriteRichString(item, text);
-  strings_.push_back(std::move(text));
+  pugi::xml_node item;
+  if (text.IsRich()) {
+    item = AppendedItem();
+    WriteRichString(item, text);
+  }
+  Store(std::move(text), true);
   items_.push_back(item);
-  Remember(strings_.size() - 1);
-  return strings_.size() - 1;
+  Remember(entries_.size() - 1);
+  return entries_.size() - 1;
 }
 
 std::vector<std::size_t> SharedStrings::Compact(const std::vector<bool>& used) {
-  std::vector<std::size_t> renumbered(strings_.size(), 0);
-  std::size_t next = 0;
-  for (std::size_t i = 0; i < strings_.size(); ++i) {
+  std::vector<std::size_t> renumbered(entries_.size(), 0);
+  std::vector<Entry> entries;
+  std::u16string plainUnits;
+  std::vector<RichString> rich;
+  std::vector<pugi::xml_node> items;
+  for (std::size_t i = 0; i < entries_.size(); ++i) {
     if (i < used.size() && used[i]) {
-      renumbered[i] = next;
-      if (next != i) {
-        strings_[next] = std::move(strings_[i]);
-        items_[next] = items_[i];
+      renumbered[i] = entries.size();
+      Entry entry = entries_[i];
+      if (entry.rich) {
+        entry.offset = static_cast<std::uint32_t>(rich.size());
+        rich.push_back(std::move(rich_[entries_[i].offset]));
+      } else {
+        entry.offset = static_cast<std::uint32_t>(plainUnits.size());
+        plainUnits.append(PlainText(i));
       }
-      ++next;
-    } else {
-      Root().remove_child(items_[i]);
+      entries.push_back(entry);
+      items.push_back(items_[i]);
+    } else if (items_[i]) {
+      items_[i].parent().remove_child(items_[i]);
     }
   }
-  if (next != strings_.size()) {
-    strings_.resize(next);
-    items_.resize(next);
+  const bool dropped = entries.size() != entries_.size();
+  entries_ = std::move(entries);
+  plainUnits_ = std::move(plainUnits);
+  rich_ = std::move(rich);
+  items_ = std::move(items);
+  if (dropped) {
     plainIndex_.clear();
-    for (std::size_t i = 0; i < strings_.size(); ++i) Remember(i);
+    for (std::size_t i = 0; i < entries_.size(); ++i) Remember(i);
   }
-  compactedCount_ = strings_.size();
+  compactedCount_ = entries_.size();
   return renumbered;
 }
 
@@ -114,8 +168,40 @@ bool SharedStrings::SetReferenceCount(std::size_t references) {
     changed = true;
   };
   set("count", references);
-  set("uniqueCount", strings_.size());
+  set("uniqueCount", entries_.size());
   return changed;
+}
+
+// As WriteRichString makes the item of a plain text, printed.
+void SharedStrings::AppendPlainItemText(std::string& out, std::size_t index) const {
+  const std::string si = NameWithPrefixOf(Root(), "si");
+  const std::string t = NameWithPrefixOf(Root(), "t");
+  const std::u16string_view text = PlainText(index);
+  out += "<" + si + "><" + t;
+  if (NeedsSpacePreserved(text)) out += " xml:space=\"preserve\"";
+  out += '>';
+  AppendPrintedText(out, ToXmlText(text));
+  out += "</" + t + "></" + si + ">";
+}
+
+void SharedStrings::WriteItems(pugi::xml_writer& out) const {
+  for (const pugi::xml_node& child : Root().children()) PrintXml(child, out);
+  std::string batch;
+  for (std::size_t i = 0; i < entries_.size(); ++i) {
+    if (!entries_[i].appended) continue;
+    if (items_[i]) {
+      out.write(batch.data(), batch.size());
+      batch.clear();
+      PrintXml(items_[i], out);
+    } else {
+      AppendPlainItemText(batch, i);
+      if (batch.size() >= kWriteBatch) {
+        out.write(batch.data(), batch.size());
+        batch.clear();
+      }
+    }
+  }
+  out.write(batch.data(), batch.size());
 }
 
 }  // namespace sheet

@@ -1,10 +1,14 @@
 // The workbook's shared string table.  Strings the file brings keep their
 // index and their XML until a save; new strings are appended, plain ones
 // reuse an equal existing entry.  Before a save the entries that no cell
-// uses any more are dropped (see Compact).
+// uses any more are dropped (see Compact).  A plain text is kept as UTF-16
+// among the others, without a RichString of its own, and an appended plain
+// entry without an element: a replace run appends hundreds of thousands,
+// which the part gets as text when it is written (WriteItems).
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -25,9 +29,11 @@ class SharedStrings {
   SharedStrings(const SharedStrings&) = delete;
   SharedStrings& operator=(const SharedStrings&) = delete;
 
-  std::size_t Count() const { return strings_.size(); }
-  bool Contains(std::size_t index) const { return index < strings_.size(); }
-  const RichString& At(std::size_t index) const { return strings_.at(index); }
+  std::size_t Count() const { return entries_.size(); }
+  bool Contains(std::size_t index) const { return index < entries_.size(); }
+  RichString At(std::size_t index) const;
+  // Its text alone.
+  std::u16string TextAt(std::size_t index) const;
 
   // The index of the string, appended when needed.  Needs a table part:
   // the workbook binds one (BindPart) before the first addition.
@@ -42,7 +48,7 @@ class SharedStrings {
 
   // Whether entries were appended since the file was read or last
   // compacted.
-  bool Changed() const { return strings_.size() != compactedCount_; }
+  bool Changed() const { return entries_.size() != compactedCount_; }
 
   // Drops the entries that nothing uses and renumbers the rest in their
   // order, each kept with its XML as it was (runs and phonetic runs
@@ -52,34 +58,55 @@ class SharedStrings {
   // Updates the table's count attributes before it is written; answers
   // whether they changed.
   bool SetReferenceCount(std::size_t references);
+  // The children of the table's element as the part holds them: its own,
+  // then the appended entries (see Package::WriteChildrenWith).
+  void WriteItems(pugi::xml_writer& out) const;
 
  private:
+  struct Entry {
+    std::uint32_t offset = 0;  // in plainUnits_, or in rich_ for a rich entry
+    std::uint32_t length = 0;
+    bool rich = false;
+    bool appended = false;  // its element, if any, is not among the table's children
+  };
   // The plain strings' indexes, hashed and compared by their texts, so that
   // a lookup by a text needs no copy of it.
   struct PlainHash {
     using is_transparent = void;
-    const std::vector<RichString>* strings;
+    const SharedStrings* strings;
     std::size_t operator()(std::size_t index) const;
     std::size_t operator()(std::u16string_view text) const;
   };
   struct PlainEqual {
     using is_transparent = void;
-    const std::vector<RichString>* strings;
-    std::u16string_view TextOf(std::size_t index) const;
+    const SharedStrings* strings;
+    std::u16string_view TextOf(std::size_t index) const { return strings->PlainText(index); }
     std::u16string_view TextOf(std::u16string_view text) const { return text; }
     template <typename A, typename B>
     bool operator()(const A& a, const B& b) const { return TextOf(a) == TextOf(b); }
   };
 
   pugi::xml_node Root() const;
+  std::u16string_view PlainText(std::size_t index) const {
+    return std::u16string_view(plainUnits_).substr(entries_[index].offset, entries_[index].length);
+  }
+  void Store(RichString text, bool appended);
+  // An element for an appended entry, of the table's prefix, outside it.
+  pugi::xml_node AppendedItem();
+  void AppendPlainItemText(std::string& out, std::size_t index) const;
   void Remember(std::size_t index);
   void IndexPlainStrings();
   std::size_t Append(RichString text);
 
   pugi::xml_document* xml_;
   NamespaceScope scope_;
-  std::vector<RichString> strings_;
+  std::vector<Entry> entries_;
+  std::u16string plainUnits_;
+  std::vector<RichString> rich_;
+  // By entry: its element; none for an appended plain one.
   std::vector<pugi::xml_node> items_;
+  pugi::xml_document appendedItems_;
+  pugi::xml_node appendedHolder_;
   // Built on the first addition: most workbooks only read their strings.
   // The hash is keyed for the process (KeyedTextHash), since a hostile file
   // could otherwise choose strings that all fall into one bucket.

@@ -88,8 +88,7 @@ std::u16string EncodeEscapes(std::u16string_view text) {
 // Nearly every text of a workbook is ASCII, which widens byte by byte, and
 // holds no escape, so that it is handed on as read: a search's first pass
 // reads every cell's text.  One look at the bytes tells both.
-std::u16string FromXmlText(const char* utf8) {
-  const std::string_view bytes(utf8);
+std::u16string FromXmlText(std::string_view bytes) {
   unsigned char seen = 0;
   bool underscore = false;
   for (const char byte : bytes) {

@@ -22,6 +22,7 @@
 #include "package/Relationships.h"
 #include "package/XmlDocument.h"
 #include "package/XmlNodes.h"
+#include "package/XmlSplit.h"
 #include "system/TextCodec.h"
 #include "system/Trace.h"
 #include "text/StructuredReference.h"
@@ -129,8 +130,8 @@ std::vector<StringUser> StringUsers(Package& package, const std::string& mainPar
   return users;
 }
 
-// Every reference to a shared string below `count`: its value, the
-// string's index and the part it stands in.
+// Every reference to a shared string below `count`: the string's index, a
+// setter of another index in its place, and the part it stands in.
 template <typename Visit>
 void ForEachStringReference(std::vector<StringUser>& users, std::size_t count, const Visit& visit) {
   const auto reference = [&](const pugi::xml_node& cell, StringUser& user) {
@@ -138,11 +139,16 @@ void ForEachStringReference(std::vector<StringUser>& users, std::size_t count, c
     const NamespaceScope& scope = user.worksheet ? user.worksheet->Scope() : user.scope;
     const pugi::xml_node value = scope.Child(cell, "v");
     const unsigned long long index = value.text().as_ullong(~0ull);
-    if (value && index < count) visit(value.text(), static_cast<std::size_t>(index), user);
+    const auto set = [value](std::size_t renumbered) { value.text().set(static_cast<unsigned long long>(renumbered)); };
+    if (value && index < count) visit(static_cast<std::size_t>(index), set, user);
   };
   for (StringUser& user : users) {
     if (user.worksheet) {
       user.worksheet->ForEachCell([&](CellPos, const pugi::xml_node& cell) { reference(cell, user); });
+      user.worksheet->ForEachCompactSharedString([&](std::uint32_t& index) {
+        const auto set = [&index](std::size_t renumbered) { index = static_cast<std::uint32_t>(renumbered); };
+        if (index < count) visit(static_cast<std::size_t>(index), set, user);
+      });
     } else {
       for (const pugi::xml_node& cell : user.cells) reference(cell, user);
     }
@@ -228,6 +234,13 @@ void Workbook::ReadSharedStrings() {
     if (package_->Has(stringsPart_)) xml = &package_->Xml(stringsPart_);
   }
   strings_ = std::make_unique<SharedStrings>(xml);
+  if (xml) WriteStringsThroughTable();
+}
+
+// The table holds appended entries without elements and writes them itself.
+void Workbook::WriteStringsThroughTable() {
+  package_->WriteChildrenWith(stringsPart_, package_->Xml(stringsPart_).document_element(),
+                              [strings = strings_.get()](pugi::xml_writer& out) { strings->WriteItems(out); });
 }
 
 void Workbook::ReadSheets(PartRoles& roles) {
@@ -245,9 +258,7 @@ void Workbook::ReadSheets(PartRoles& roles) {
       const std::string part = relationships.PartOf(*relationship);
       roles.CheckSheetRelationships(part);
       const std::string_view state = entry.attribute("state").value();
-      sheet.worksheet = std::make_unique<Worksheet>(package_->Xml(part), package_->StoredName(part),
-                                                    sheet.name, !state.empty() && state != "visible",
-                                                    strings_->Count(), styles_->CellFormatCount());
+      sheet.worksheet = ReadWorksheet(part, sheet.name, !state.empty() && state != "visible");
       hasFormulas_ = hasFormulas_ || sheet.worksheet->HasFormulas();
     }
     sheets_.push_back(std::move(sheet));
@@ -255,6 +266,43 @@ void Workbook::ReadSheets(PartRoles& roles) {
   if (sheets_.empty()) NotAWorkbook("it has no sheets");
   if (activeTab_ >= sheets_.size()) activeTab_ = 0;
   loadedActiveTab_ = activeTab_;
+}
+
+// A sheet is read from its text in pieces where the text allows it (see
+// XmlSplit.h), so that the DOM of all its cells never exists at once; the
+// sheet then writes its rows itself.  A sheet whose pieces cannot be read
+// is read whole, which says what is wrong with it.
+std::unique_ptr<Worksheet> Workbook::ReadWorksheet(const std::string& part, const std::u16string& name, bool hidden) {
+  const std::string stored = package_->StoredName(part);
+  if (const std::optional<std::string> text = package_->UnparsedText(part)) {
+    if (auto worksheet = ReadWorksheetInPieces(part, *text, name, hidden)) return worksheet;
+    package_->AdoptXml(part, ParseXml(*text, stored));
+  }
+  return std::make_unique<Worksheet>(package_->Xml(part), stored, name, hidden, strings_->Count(),
+                                     styles_->CellFormatCount());
+}
+
+std::unique_ptr<Worksheet> Workbook::ReadWorksheetInPieces(const std::string& part, std::string_view text,
+                                                           const std::u16string& name, bool hidden) {
+  const std::optional<SplitXml> split = SplitAtElement(text, "sheetData");
+  if (!split) return nullptr;
+  try {
+    const std::string stored = package_->StoredName(part);
+    pugi::xml_document& outer = package_->AdoptXml(part, ParseXml(split->outer, stored));
+    const pugi::xml_node data = Child(outer.document_element(), "sheetData");
+    // The element cut must be the sheet's own.
+    if (!data || data.first_child() || data.offset_debug() != static_cast<std::ptrdiff_t>(split->elementAt + 1)) {
+      return nullptr;
+    }
+    auto worksheet = std::make_unique<Worksheet>(outer, stored, name, hidden, strings_->Count(),
+                                                 styles_->CellFormatCount(), split->content);
+    package_->WriteChildrenWith(part, data, [sheet = worksheet.get()](pugi::xml_writer& out) { sheet->WriteRows(out); });
+    return worksheet;
+  } catch (const Worksheet::RowsUnreadable&) {
+    return nullptr;
+  } catch (const ole::AutomationError&) {
+    return nullptr;
+  }
 }
 
 bool Workbook::HasSheetNamed(std::u16string_view name) const {
@@ -328,6 +376,7 @@ void Workbook::RequireStringsPart() {
   if (!related) package_->RelationshipsOf(mainPart_).Add("sharedStrings", TargetFor(mainPart_, stringsPart_), false);
   package_->Types().SetOverride(stringsPart_, kSharedStringsType);
   strings_->BindPart(&xml);
+  WriteStringsThroughTable();
 }
 
 EditableRuns* Workbook::OpenRuns(const Worksheet& worksheet, CellPos pos) {
@@ -398,7 +447,7 @@ void Workbook::CompactStrings() {
   const std::size_t count = strings_->Count();
   std::vector<bool> used(count, false);
   std::size_t references = 0;
-  ForEachStringReference(users, count, [&](pugi::xml_text, std::size_t index, StringUser&) {
+  ForEachStringReference(users, count, [&](std::size_t index, const auto&, StringUser&) {
     used[index] = true;
     ++references;
   });
@@ -406,9 +455,9 @@ void Workbook::CompactStrings() {
   const std::vector<std::size_t> renumbered = strings_->Compact(used);
   const bool dropped = strings_->Count() != count;
   if (dropped) {
-    ForEachStringReference(users, count, [&](pugi::xml_text value, std::size_t index, StringUser& user) {
+    ForEachStringReference(users, count, [&](std::size_t index, const auto& set, StringUser& user) {
       if (renumbered[index] == index) return;
-      value.set(static_cast<unsigned long long>(renumbered[index]));
+      set(renumbered[index]);
       if (user.worksheet) {
         user.worksheet->MarkContentChanged();
       } else {

@@ -120,9 +120,14 @@ class Workbook {
   void ReadStyles();
   void ReadSharedStrings();
   void ReadSheets(PartRoles& roles);
+  std::unique_ptr<Worksheet> ReadWorksheet(const std::string& part, const std::u16string& name, bool hidden);
+  // Nothing when the sheet cannot be read so.
+  std::unique_ptr<Worksheet> ReadWorksheetInPieces(const std::string& part, std::string_view text,
+                                                   const std::u16string& name, bool hidden);
   pugi::xml_node Root() const;
   pugi::xml_node RequireBookView();
   void RequireStringsPart();
+  void WriteStringsThroughTable();
   void RequireStylesPart();
   void CompactStrings();
   void DropCalcChain();

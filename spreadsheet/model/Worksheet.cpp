@@ -6,7 +6,9 @@
 #include "SheetSchema.h"
 #include "SpreadsheetError.h"
 #include "package/PackageLimits.h"
+#include "package/XmlDocument.h"
 #include "package/XmlNodes.h"
+#include "package/XmlSplit.h"
 #include "system/TextCodec.h"
 #include "text/FormulaR1C1.h"
 
@@ -32,6 +34,12 @@ auto LowerBound(Range& range, Key key, Projection projection) {
 
 constexpr std::size_t kMaxExpandedFormulaText = std::size_t{256} << 20;
 
+// The rows' text is parsed a piece of about this size at a time: the DOM of
+// a piece lives only until its rows are indexed.
+constexpr std::size_t kRowsPiece = std::size_t{1} << 20;
+// The rows lie below the worksheet and its sheetData.
+constexpr int kRowDepth = 2;
+
 int RowNumberOf(const pugi::xml_node& row, int implied) {
   const pugi::xml_attribute r = row.attribute("r");
   if (!r) return implied;
@@ -48,14 +56,14 @@ int RowNumberOf(const pugi::xml_node& row, int implied) {
 }  // namespace
 
 Worksheet::Worksheet(pugi::xml_document& xml, std::string part, std::u16string name, bool hidden,
-                     std::size_t sharedStrings, std::size_t cellFormats)
+                     std::size_t sharedStrings, std::size_t cellFormats, std::string_view rows)
     : root_(xml.document_element()), part_(std::move(part)), name_(std::move(name)),
       hidden_(hidden), view_(xml.document_element()), cellFormats_(cellFormats) {
   if (!Is(root_, "worksheet")) BadSheet(part_, "has no worksheet element");
   protectContents_ = BoolAttribute(Child(root_, "sheetProtection"), "sheet", false);
   CheckDimension();
   CheckColumnStyles();
-  IndexCells(sharedStrings);
+  IndexCells(sharedStrings, rows);
   IndexArrayMembers();
   const pugi::xml_node links = Child(root_, "hyperlinks");
   for (pugi::xml_node link = Child(links, "hyperlink"); link; link = NextSibling(link, "hyperlink")) {
@@ -81,21 +89,85 @@ pugi::xml_node Worksheet::SheetData() {
   return data;
 }
 
-void Worksheet::IndexCells(std::size_t sharedStrings) {
+int Worksheet::RowNumber(pugi::xml_node row, int previous) {
+  const int number = RowNumberOf(row, previous + 1);
+  if (number < 1) {
+    BadSheet(part_, "has a row number (\"" + std::string(row.attribute("r").value()) + "\") outside the grid");
+  }
+  if (number <= previous) BadSheet(part_, "has its rows out of order");
+  if (!row.attribute("r")) row.append_attribute("r") = number;
+  return number;
+}
+
+void Worksheet::IndexCells(std::size_t sharedStrings, std::string_view rows) {
   const pugi::xml_node data = Child(root_, "sheetData");
   cellScope_ = NamespaceScope(data);
   int previous = 0;
-  for (pugi::xml_node row = cellScope_.Child(data, "row"); row; row = cellScope_.NextSibling(row, "row")) {
-    const int number = RowNumberOf(row, previous + 1);
-    if (number < 1) {
-      BadSheet(part_, "has a row number (\"" + std::string(row.attribute("r").value()) +
-                          "\") outside the grid");
+  if (rows.empty()) {
+    for (pugi::xml_node row = cellScope_.Child(data, "row"); row; row = cellScope_.NextSibling(row, "row")) {
+      previous = RowNumber(row, previous);
+      rows_.push_back(IndexRow(row, previous, sharedStrings));
     }
-    if (number <= previous) BadSheet(part_, "has its rows out of order");
-    if (!row.attribute("r")) row.append_attribute("r") = number;
-    IndexRow(row, number, sharedStrings);
-    previous = number;
+    return;
   }
+  for (std::size_t from = 0; from < rows.size();) {
+    const std::size_t end = PieceEnd(rows, from, "</row>", kRowsPiece);
+    const std::unique_ptr<pugi::xml_document> piece = ParseXmlFragment(rows.substr(from, end - from), kRowDepth);
+    if (!piece) throw RowsUnreadable{};
+    IndexRowsOf(*piece, data, previous, sharedStrings);
+    from = end;
+  }
+}
+
+void Worksheet::IndexRowsOf(const pugi::xml_document& piece, pugi::xml_node data, int& previous,
+                            std::size_t sharedStrings) {
+  for (pugi::xml_node node = piece.first_child(); node; node = node.next_sibling()) {
+    if (!cellScope_.Is(node, "row")) {
+      data.append_copy(node);
+      continue;
+    }
+    previous = RowNumber(node, previous);
+    AdoptRow(IndexRow(node, previous, sharedStrings), data);
+  }
+}
+
+// A row holding anything but cells that can all be compact is copied whole,
+// and its index follows the copy.
+void Worksheet::AdoptRow(IndexedRow row, pugi::xml_node data) {
+  const std::size_t valuesBefore = compactValues_.size();
+  std::vector<CompactCell> cells;
+  cells.reserve(row.cells.size());
+  bool compact = static_cast<std::size_t>(std::distance(row.node.begin(), row.node.end())) == row.cells.size();
+  for (std::size_t i = 0; compact && i < row.cells.size(); ++i) {
+    std::optional<CompactCell> cell = CompactCellOf(row.cells[i].node, CellPos{row.row, row.cells[i].column}, compactValues_);
+    if (cell) cells.push_back(*cell);
+    compact = cell.has_value();
+  }
+  if (compact && !row.cells.empty()) {
+    pugi::xml_node element = data.append_child(row.node.name());
+    for (const pugi::xml_attribute& attribute : row.node.attributes()) element.append_copy(attribute);
+    row.node = element;
+    for (std::size_t i = 0; i < row.cells.size(); ++i) {
+      row.cells[i].node = pugi::xml_node();
+      compact_[row.cells[i].slot] = cells[i];
+    }
+    row.compact = true;
+  } else {
+    compactValues_.resize(valuesBefore);
+    const pugi::xml_node copy = data.append_copy(row.node);
+    std::size_t next = 0;
+    for (pugi::xml_node from = row.node.first_child(), to = copy.first_child(); from && next < row.cells.size();
+         from = from.next_sibling(), to = to.next_sibling()) {
+      if (from == row.cells[next].node) row.cells[next++].node = to;
+    }
+    row.node = copy;
+  }
+  rows_.push_back(std::move(row));
+}
+
+SearchTexts::Slot Worksheet::NewSlot() {
+  compact_.emplace_back();
+  return searchTexts_.AddSlot();
 }
 
 // A format index past the workbook's cell formats reads as the first one
@@ -126,9 +198,14 @@ void Worksheet::CheckStringIndex(CellPos pos, const pugi::xml_node& cell, std::s
   }
 }
 
-void Worksheet::IndexRow(pugi::xml_node row, int number, std::size_t sharedStrings) {
+Worksheet::IndexedRow Worksheet::IndexRow(pugi::xml_node row, int number, std::size_t sharedStrings) {
   IndexedRow indexed{number, row, {}, {}};
   CheckStyleIndex(row.attribute("s"), [&] { return "the row " + std::to_string(number); });
+  // The row's vectors are made to measure: grown cell by cell they would
+  // hold up to half as much again, a large part of a big sheet's index.
+  const auto children = static_cast<std::size_t>(std::distance(row.begin(), row.end()));
+  indexed.cells.reserve(children);
+  for (std::vector<std::uint64_t>& kind : indexed.signatures) kind.reserve(children);
   int previous = 0;
   for (pugi::xml_node cell = cellScope_.Child(row, "c"); cell; cell = cellScope_.NextSibling(cell, "c")) {
     CellPos pos{number, previous + 1};
@@ -149,10 +226,10 @@ void Worksheet::IndexRow(pugi::xml_node row, int number, std::size_t sharedStrin
       CheckStringItem(cellScope_.Child(cell, "is"), cellScope_,
                       [&] { return "the cell " + CellPosText(pos) + " of \"" + part_ + "\""; });
     }
-    indexed.InsertCell(indexed.cells.size(), IndexedCell{pos.column, searchTexts_.AddSlot(), cell});
+    indexed.InsertCell(indexed.cells.size(), IndexedCell{pos.column, NewSlot(), cell});
     previous = pos.column;
   }
-  rows_.push_back(std::move(indexed));
+  return indexed;
 }
 
 void Worksheet::NoteFormula(CellPos pos, const pugi::xml_node& formula) {
@@ -212,6 +289,73 @@ pugi::xml_node Worksheet::FindCell(CellPos pos) const {
   return cell ? cell->row->cells[cell->cell].node : pugi::xml_node{};
 }
 
+bool Worksheet::HoldsCompactly(CellPos pos) const { return CompactCellAt(pos) != nullptr; }
+
+const CompactCell* Worksheet::CompactCellAt(CellPos pos) const {
+  const std::optional<SearchTexts::Slot> slot = CompactSlotAt(pos);
+  return slot ? &compact_[*slot] : nullptr;
+}
+
+std::optional<SearchTexts::Slot> Worksheet::CompactSlotAt(CellPos pos) const {
+  const auto cell = IndexedCellAt(pos);
+  if (!cell || !cell->row->compact) return std::nullopt;
+  return cell->row->cells[cell->cell].slot;
+}
+
+pugi::xml_node Worksheet::CopyCompactCell(CellPos pos, pugi::xml_node parent) const {
+  const auto cell = IndexedCellAt(pos);
+  if (!cell || !cell->row->compact) return {};
+  return AppendCellElement(parent, pos, compact_[cell->row->cells[cell->cell].slot], compactValues_);
+}
+
+void Worksheet::ChangeCompactCell(CellPos pos, const std::function<void(CompactCell&, std::string&)>& change) {
+  const auto cell = IndexedCellAt(pos);
+  if (!cell || !cell->row->compact) return;
+  change(compact_[cell->row->cells[cell->cell].slot], compactValues_);
+}
+
+void Worksheet::ExpandRow(IndexedRow& row) {
+  if (!row.compact) return;
+  for (IndexedCell& cell : row.cells) {
+    cell.node = AppendCellElement(row.node, CellPos{row.row, cell.column}, compact_[cell.slot], compactValues_);
+    compact_[cell.slot] = CompactCell{};
+  }
+  row.compact = false;
+}
+
+// As pugixml prints the row with the elements of its cells, without making
+// them: the row holds at least one cell, and its start tag its attributes.
+void Worksheet::WriteCompactRow(const IndexedRow& row, pugi::xml_writer& out) const {
+  std::string text = std::string("<") + row.node.name();
+  for (const pugi::xml_attribute& attribute : row.node.attributes()) {
+    text += ' ';
+    text += attribute.name();
+    text += "=\"";
+    AppendPrintedAttributeValue(text, attribute.value());
+    text += '"';
+  }
+  text += '>';
+  for (const IndexedCell& cell : row.cells) AppendCellText(text, CellPos{row.row, cell.column}, compact_[cell.slot], compactValues_);
+  text += "</";
+  text += row.node.name();
+  text += '>';
+  out.write(text.data(), text.size());
+}
+
+void Worksheet::WriteRows(pugi::xml_writer& out) const {
+  std::size_t next = 0;
+  for (pugi::xml_node child = Child(root_, "sheetData").first_child(); child; child = child.next_sibling()) {
+    if (next < rows_.size() && rows_[next].node == child) {
+      const IndexedRow& row = rows_[next++];
+      if (row.compact) {
+        WriteCompactRow(row, out);
+        continue;
+      }
+    }
+    PrintXml(child, out);
+  }
+}
+
 void Worksheet::ForgetSearchTexts(CellPos pos) {
   if (const auto cell = IndexedCellAt(pos)) {
     for (std::vector<std::uint64_t>& kind : cell->row->signatures) kind[cell->cell] = kUnknownSignature;
@@ -253,6 +397,7 @@ std::optional<std::string> Worksheet::StyleForNewCell(const IndexedRow& row, int
 pugi::xml_node Worksheet::RequireCell(CellPos pos) {
   if (!InGrid(pos)) Fail("The cell is outside the worksheet's grid");
   IndexedRow& row = RequireRow(pos.row);
+  ExpandRow(row);
   const auto at = LowerBound(row.cells, pos.column, [](const IndexedCell& c) { return c.column; });
   if (at != row.cells.end() && at->column == pos.column) return at->node;
 
@@ -271,7 +416,7 @@ pugi::xml_node Worksheet::RequireCell(CellPos pos) {
   if (const auto style = StyleForNewCell(row, pos.column)) {
     node.append_attribute("s") = style->c_str();
   }
-  row.InsertCell(static_cast<std::size_t>(at - row.cells.begin()), IndexedCell{pos.column, searchTexts_.AddSlot(), node});
+  row.InsertCell(static_cast<std::size_t>(at - row.cells.begin()), IndexedCell{pos.column, NewSlot(), node});
   cellsAdded_ = true;
   searchMemo_.Forget(pos);
   if (const ArrayFormula* array = ArrayFormulaCovering(pos)) arrayMembers_.emplace(pos, array->master);

@@ -1,8 +1,11 @@
 // One worksheet: its part's DOM, edited in place, and an index of its cells
 // in row order that the lookups and the search walk instead of the DOM.
-// The index holds every <c> element; a cell "has content" when it holds a
-// value, a formula or an inline string.  The texts the search compares are
-// kept from one search to the next (SearchTexts).
+// The index holds every cell; a cell "has content" when it holds a value, a
+// formula or an inline string.  A large sheet is read row by row from its
+// text, and the rows whose cells are all plain (see CompactCell.h) keep
+// their cells compactly, without elements, until something needs the
+// elements of the row.  The texts the search compares are kept from one
+// search to the next (SearchTexts).
 #pragma once
 
 #include <algorithm>
@@ -17,6 +20,7 @@
 #include <pugixml.hpp>
 
 #include "CellRange.h"
+#include "CompactCell.h"
 #include "SearchMemo.h"
 #include "SearchTexts.h"
 #include "TrigramIndex.h"
@@ -38,23 +42,63 @@ class Worksheet {
     CellPos master;
   };
 
+  // What the constructor raises when a piece of `rows` is no well-formed
+  // XML: the part is then read whole, which says why.
+  struct RowsUnreadable {};
+
   // Raises an automation error for cells outside the grid, rows or cells
   // out of order, dimensions beyond the grid, and shared string indexes
   // beyond the table's `sharedStrings` entries, and cell, row and column
-  // formats beyond the workbook's `cellFormats`.
+  // formats beyond the workbook's `cellFormats`.  `rows`, when given, is
+  // the text of the rows, cut out of the part whose rest `xml` holds
+  // (XmlSplit.h), which then writes its rows through WriteRows.
   Worksheet(pugi::xml_document& xml, std::string part, std::u16string name, bool hidden,
-            std::size_t sharedStrings, std::size_t cellFormats);
+            std::size_t sharedStrings, std::size_t cellFormats, std::string_view rows = {});
 
   const std::string& Part() const { return part_; }
   const std::u16string& Name() const { return name_; }
   bool Hidden() const { return hidden_; }
   bool ProtectContents() const { return protectContents_; }
 
+  // The cell's element; none for a cell held compactly.
   pugi::xml_node FindCell(CellPos pos) const;
   // The cell's element, created (with the style its row or column gives new
-  // cells) when it is missing.
+  // cells) when it is missing, and made when it is held compactly.
   pugi::xml_node RequireCell(CellPos pos);
   bool HasContent(const pugi::xml_node& cell) const;
+  bool HoldsCompactly(CellPos pos) const;
+  // The cell when it is held compactly, and the text of its value there
+  // (see CompactCell.h); valid until the sheet's cells change.
+  const CompactCell* CompactCellAt(CellPos pos) const;
+  // The same by the cell's slot, which stays the cell's: a reader that
+  // looks at a cell many times looks it up once.
+  std::optional<SearchTexts::Slot> CompactSlotAt(CellPos pos) const;
+  const CompactCell* CompactCellOfSlot(SearchTexts::Slot slot) const {
+    return compact_[slot].HoldsCompactly() ? &compact_[slot] : nullptr;
+  }
+  std::string_view CompactText(const CompactCell& cell) const {
+    return std::string_view(compactValues_).substr(cell.value, cell.length);
+  }
+  // A copy of the element of a cell held compactly, appended to `parent`,
+  // for reading.
+  pugi::xml_node CopyCompactCell(CellPos pos, pugi::xml_node parent) const;
+  // Changes the value of a cell held compactly, with the sheet's value
+  // texts (see the writes of CompactCell.h).
+  void ChangeCompactCell(CellPos pos, const std::function<void(CompactCell&, std::string&)>& change);
+  // The shared string index of every compactly held cell that refers to
+  // one, for the renumbering of the table.
+  template <typename Visit>
+  void ForEachCompactSharedString(Visit visit) {
+    for (const IndexedRow& row : rows_) {
+      if (!row.compact) continue;
+      for (const IndexedCell& cell : row.cells) {
+        if (std::uint32_t* index = CompactSharedString(compact_[cell.slot])) visit(*index);
+      }
+    }
+  }
+  // The children of the sheetData element as the part holds them: rows of
+  // elements as they are, compact rows as elements made for the write.
+  void WriteRows(pugi::xml_writer& out) const;
   // The namespaces of the sheet's rows and cells (its sheetData).
   const NamespaceScope& Scope() const { return cellScope_; }
 
@@ -141,6 +185,8 @@ class Worksheet {
     // from the cells so that it reads them one after the other.  What the
     // search learnt, not part of the cell.
     mutable std::array<std::vector<std::uint64_t>, 2> signatures;
+    // Its cells are held compactly; its element holds none of them.
+    bool compact = false;
 
     void InsertCell(std::size_t at, const IndexedCell& cell);
   };
@@ -188,8 +234,22 @@ class Worksheet {
   template <typename Matches>
   std::optional<CellPos> FindAmong(const TrigramIndex::Cells& cells, CellPos after, std::size_t kind,
                                    const Matches& matches) const;
-  void IndexCells(std::size_t sharedStrings);
-  void IndexRow(pugi::xml_node row, int number, std::size_t sharedStrings);
+  void IndexCells(std::size_t sharedStrings, std::string_view rows);
+  // The row's number, checked against the one before.
+  int RowNumber(pugi::xml_node row, int previous);
+  IndexedRow IndexRow(pugi::xml_node row, int number, std::size_t sharedStrings);
+  // Reads the rows of a piece of the rows' text into the part's sheetData.
+  void IndexRowsOf(const pugi::xml_document& piece, pugi::xml_node data, int& previous, std::size_t sharedStrings);
+  // A row of a piece, as compact cells when all of them can be, else as a
+  // copy of its element.
+  void AdoptRow(IndexedRow row, pugi::xml_node data);
+  bool HasContent(const IndexedCell& cell) const {
+    return cell.node ? HasContent(cell.node) : compact_[cell.slot].HasContent();
+  }
+  SearchTexts::Slot NewSlot();
+  // Makes the elements of a row's compact cells.
+  void ExpandRow(IndexedRow& row);
+  void WriteCompactRow(const IndexedRow& row, pugi::xml_writer& out) const;
   // `holder` names what has the format, in the message only.
   void CheckStyleIndex(const pugi::xml_attribute& style, const std::function<std::string()>& holder) const;
   void CheckColumnStyles() const;
@@ -210,6 +270,9 @@ class Worksheet {
   // The application never protects or unprotects a sheet.
   bool protectContents_ = false;
   std::vector<IndexedRow> rows_;
+  // By slot: the cells held compactly, and the texts of their values.
+  std::vector<CompactCell> compact_;
+  std::string compactValues_;
   std::map<int, SharedFormula> sharedFormulas_;
   // Array formulas of more than one cell by their first cell, and the cells
   // of the sheet inside them (a one-cell array formula is the cell's own
@@ -276,7 +339,7 @@ template <typename TextOf>
 SearchTexts::Text Worksheet::SearchTextOf(SearchTexts::Kind kind, CellPos pos, const IndexedCell& cell,
                                           const TextOf& textOf) {
   return searchTexts_.Get(kind, cell.slot, [&]() -> std::optional<std::u16string> {
-    if (!HasContent(cell.node)) return std::nullopt;
+    if (!HasContent(cell)) return std::nullopt;
     return textOf(pos, cell.node);
   });
 }

@@ -49,6 +49,25 @@ pugi::xml_document& Package::Xml(std::string_view part) {
   return *xmlParts_.emplace(FoldCase(part), std::move(parsed)).first->second.xml;
 }
 
+std::optional<std::string> Package::UnparsedText(std::string_view part) const {
+  if (xmlParts_.count(FoldCase(part)) || removed_.count(FoldCase(part))) return std::nullopt;
+  const auto index = archive_.Find(part);
+  if (!index) return std::nullopt;
+  return archive_.Read(*index);
+}
+
+pugi::xml_document& Package::AdoptXml(std::string_view part, std::unique_ptr<pugi::xml_document> xml) {
+  XmlPart adopted{StoredName(part), std::move(xml)};
+  return *xmlParts_.insert_or_assign(FoldCase(part), std::move(adopted)).first->second.xml;
+}
+
+void Package::WriteChildrenWith(std::string_view part, pugi::xml_node element, ChildrenWriter children) {
+  if (XmlPart* xml = FindXml(part)) {
+    xml->writtenElement = element;
+    xml->writeChildren = std::move(children);
+  }
+}
+
 Relationships& Package::RelationshipsOf(std::string_view sourcePart) {
   const std::string folded = FoldCase(sourcePart);
   auto found = relationships_.find(folded);
@@ -106,11 +125,11 @@ std::string Package::Save() {
     if (!part.changed || part.added) continue;
     const auto stored = archive_.Find(part.name);
     const std::size_t size = stored ? static_cast<std::size_t>(archive_.Entries()[*stored].size) : 0;
-    edits.replaced.emplace(part.name, SerializeXml(*part.xml, size));
+    edits.replacedDeflated.emplace(part.name, DeflateXml(*part.xml, size, part.writtenElement, part.writeChildren));
   }
   for (const std::string& folded : addedOrder_) {
     const XmlPart& part = xmlParts_.at(folded);
-    edits.added.emplace_back(part.name, SerializeXml(*part.xml));
+    edits.addedDeflated.emplace_back(part.name, DeflateXml(*part.xml, 0, part.writtenElement, part.writeChildren));
   }
   for (const auto& [folded, stored] : removed_) edits.removed.insert(stored);
   return RewriteArchive(archive_.Bytes(), edits);

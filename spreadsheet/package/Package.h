@@ -5,12 +5,14 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include <pugixml.hpp>
 
+#include "XmlDocument.h"
 #include "ZipArchive.h"
 
 namespace sheet {
@@ -38,6 +40,17 @@ class Package {
   Relationships& RelationshipsOf(std::string_view sourcePart);
   ContentTypes& Types();
 
+  // The stored text of a part not parsed yet, for a reader that parses it
+  // in its own way and hands the DOM over (AdoptXml); nothing when it is
+  // parsed already or missing.
+  std::optional<std::string> UnparsedText(std::string_view part) const;
+  // The DOM of a stored part, parsed by its reader; it replaces one the
+  // part may have.
+  pugi::xml_document& AdoptXml(std::string_view part, std::unique_ptr<pugi::xml_document> xml);
+  // The children of `element` of the part's DOM are written by `children`
+  // when the part is saved.
+  void WriteChildrenWith(std::string_view part, pugi::xml_node element, ChildrenWriter children);
+
   // Records that the DOM of an XML part now differs from the stored part.
   void MarkChanged(std::string_view part);
   // A new XML part, written with the next save.
@@ -57,6 +70,8 @@ class Package {
     std::unique_ptr<pugi::xml_document> xml;
     bool changed = false;
     bool added = false;
+    pugi::xml_node writtenElement{};  // whose children `writeChildren` writes
+    ChildrenWriter writeChildren{};
   };
 
   XmlPart* FindXml(std::string_view part);

@@ -17,8 +17,8 @@ constexpr unsigned kParseOptions = pugi::parse_default | pugi::parse_declaration
 
 // Whether any node lies deeper than the limit, found without recursion and
 // without a callback per node (this walks every node of a large sheet).
-bool NestsTooDeep(const pugi::xml_document& document) {
-  int depth = 0;
+bool NestsTooDeep(const pugi::xml_document& document, int depthAbove = 0) {
+  int depth = depthAbove;
   pugi::xml_node node = document.first_child();
   while (node) {
     if (pugi::xml_node child = node.first_child()) {
@@ -36,34 +36,81 @@ bool NestsTooDeep(const pugi::xml_document& document) {
   return false;
 }
 
-class StringWriter : public pugi::xml_writer {
- public:
-  explicit StringWriter(std::string& out) : out_(out) {}
-  void write(const void* data, std::size_t size) override {
-    out_.append(static_cast<const char*>(data), size);
-  }
-
- private:
-  std::string& out_;
-};
-
 // A carriage return reaches the DOM only as a character reference in text
 // (the parser turns every line end it reads into a line feed, in comments
 // and CDATA too); pugixml writes it back raw, which a reader would turn
-// into a line feed, so it is written as a reference again.
-void KeepCarriageReturns(std::string& text) {
-  std::size_t at = text.find('\r');
-  if (at == std::string::npos) return;
-  std::string kept;
-  kept.reserve(text.size() + 16);
-  std::size_t from = 0;
-  for (; at != std::string::npos; at = text.find('\r', from)) {
-    kept.append(text, from, at - from);
-    kept += "&#13;";
-    from = at + 1;
+// into a line feed, so it is written as a reference again on its way to
+// the sink.
+struct StringSink {
+  std::string& out;
+  void operator()(std::string_view text) const { out.append(text); }
+};
+
+template <typename Sink>
+class CarriageReturnWriter : public pugi::xml_writer {
+ public:
+  explicit CarriageReturnWriter(Sink& sink) : sink_(sink) {}
+  void write(const void* data, std::size_t size) override {
+    std::string_view text(static_cast<const char*>(data), size);
+    for (std::size_t at = text.find('\r'); at != std::string_view::npos; at = text.find('\r')) {
+      sink_(text.substr(0, at));
+      sink_(std::string_view("&#13;"));
+      text.remove_prefix(at + 1);
+    }
+    sink_(text);
   }
-  kept.append(text, from, std::string::npos);
-  text = std::move(kept);
+
+ private:
+  Sink& sink_;
+};
+
+constexpr unsigned kPrintOptions = pugi::format_raw | pugi::format_no_declaration;
+
+template <typename Sink>
+void PrintTo(const pugi::xml_node& node, Sink& sink) {
+  CarriageReturnWriter<Sink> writer(sink);
+  PrintXml(node, writer);
+}
+
+bool Holds(const pugi::xml_node& node, const pugi::xml_node& descendant) {
+  for (pugi::xml_node up = descendant; up; up = up.parent()) {
+    if (up == node) return true;
+  }
+  return false;
+}
+
+// The start and end tags of an element, as it is printed with children.
+std::pair<std::string, std::string> TagsOf(const pugi::xml_node& element) {
+  pugi::xml_document copy;
+  pugi::xml_node alone = copy.append_child(element.name());
+  for (const pugi::xml_attribute& attribute : element.attributes()) alone.append_copy(attribute);
+  std::string text;
+  StringSink sink{text};
+  CarriageReturnWriter<StringSink> writer(sink);
+  alone.print(writer, "", kPrintOptions | pugi::format_no_empty_element_tags, pugi::encoding_utf8);
+  const std::size_t close = text.rfind("</");
+  return {text.substr(0, close), text.substr(close)};
+}
+
+// The node printed with the children of `element` written by `children`.
+void PrintAround(const pugi::xml_node& node, const pugi::xml_node& element, const ChildrenWriter& children,
+                 pugi::xml_writer& out) {
+  if (!Holds(node, element)) {
+    PrintXml(node, out);
+    return;
+  }
+  const bool tagged = node.type() == pugi::node_element;
+  std::pair<std::string, std::string> tags;
+  if (tagged) {
+    tags = TagsOf(node);
+    out.write(tags.first.data(), tags.first.size());
+  }
+  if (node == element) {
+    children(out);
+  } else {
+    for (const pugi::xml_node& child : node.children()) PrintAround(child, element, children, out);
+  }
+  if (tagged) out.write(tags.second.data(), tags.second.size());
 }
 
 // The text is written as UTF-8 whatever the part was stored in.
@@ -77,9 +124,8 @@ void DeclareUtf8(const pugi::xml_document& document) {
 std::string Print(const pugi::xml_node& node, std::size_t sizeHint) {
   std::string out;
   out.reserve(sizeHint + sizeHint / 8);
-  StringWriter writer(out);
-  node.print(writer, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
-  KeepCarriageReturns(out);
+  StringSink sink{out};
+  PrintTo(node, sink);
   return out;
 }
 
@@ -106,11 +152,82 @@ std::unique_ptr<pugi::xml_document> ParseXml(std::string_view bytes, std::string
   return document;
 }
 
+std::unique_ptr<pugi::xml_document> ParseXmlFragment(std::string_view bytes, int depthAbove) {
+  auto document = std::make_unique<pugi::xml_document>();
+  if (!document->load_buffer(bytes.data(), bytes.size(), kParseOptions | pugi::parse_fragment, pugi::encoding_utf8)) {
+    return nullptr;
+  }
+  if (NestsTooDeep(*document, depthAbove)) return nullptr;
+  return document;
+}
+
 std::string SerializeXml(const pugi::xml_document& document, std::size_t sizeHint) {
   DeclareUtf8(document);
   return Print(document, sizeHint);
 }
 
 std::string SerializeXml(const pugi::xml_node& node) { return Print(node, 0); }
+
+DeflatedPart DeflateXml(const pugi::xml_document& document, std::size_t sizeHint, const pugi::xml_node& element,
+                        const ChildrenWriter& children) {
+  DeclareUtf8(document);
+  PartDeflater deflater(sizeHint);
+  auto deflate = [&deflater](std::string_view text) { deflater.Write(text); };
+  if (!element || !children) {
+    PrintTo(document, deflate);
+  } else {
+    CarriageReturnWriter<decltype(deflate)> writer(deflate);
+    PrintAround(document, element, children, writer);
+  }
+  return deflater.Finish();
+}
+
+namespace {
+
+// pugixml's escapes: "&", "<" everywhere, ">" in character data, quotes in
+// values, and control characters as two-digit references, except that
+// tabs and line ends stay in character data.
+bool Escaped(char ch, bool attribute) {
+  const auto code = static_cast<unsigned char>(ch);
+  if (ch == '&' || ch == '<') return true;
+  if (attribute) return ch == '"' || code < 32;
+  return ch == '>' || (code < 32 && ch != '\t' && ch != '\n' && ch != '\r');
+}
+
+void AppendEscaped(std::string& out, std::string_view text, bool attribute) {
+  std::size_t from = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char ch = text[i];
+    if (!Escaped(ch, attribute)) continue;
+    out.append(text.substr(from, i - from));
+    from = i + 1;
+    if (ch == '&') {
+      out += "&amp;";
+    } else if (ch == '<') {
+      out += "&lt;";
+    } else if (ch == '>') {
+      out += "&gt;";
+    } else if (ch == '"') {
+      out += "&quot;";
+    } else {
+      const auto code = static_cast<unsigned char>(ch);
+      out += "&#";
+      out += static_cast<char>('0' + code / 10);
+      out += static_cast<char>('0' + code % 10);
+      out += ';';
+    }
+  }
+  out.append(text.substr(from));
+}
+
+}  // namespace
+
+void AppendPrintedText(std::string& out, std::string_view text) { AppendEscaped(out, text, false); }
+
+void AppendPrintedAttributeValue(std::string& out, std::string_view value) { AppendEscaped(out, value, true); }
+
+void PrintXml(const pugi::xml_node& node, pugi::xml_writer& out) {
+  node.print(out, "", kPrintOptions, pugi::encoding_utf8);
+}
 
 }  // namespace sheet

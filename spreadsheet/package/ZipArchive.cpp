@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 #include "PackageLimits.h"
 #include "PartName.h"
@@ -29,14 +30,6 @@ zip_uint32_t CompressionLevelFor(std::size_t partSize) {
 }
 
 namespace {
-
-// Deflate at that level.  libzip drops a level given with the method an
-// entry has already, which is deflate for a stored entry and "default"
-// for a new one; so the other name of deflate is given.
-void SetCompression(zip_t* archive, zip_int64_t index, std::size_t partSize, bool added) {
-  zip_set_file_compression(archive, static_cast<zip_uint64_t>(index),
-                           added ? ZIP_CM_DEFLATE : ZIP_CM_DEFAULT, CompressionLevelFor(partSize));
-}
 
 [[noreturn]] void Damaged(const std::string& why) {
   Fail("The file is not a valid workbook: the zip archive is damaged (" + why + ")");
@@ -183,29 +176,99 @@ std::string ReadSource(zip_source_t* source) {
   return bytes;
 }
 
-zip_source_t* SourceOf(zip_t* archive, const std::string& content) {
-  zip_source_t* source = zip_source_buffer(archive, content.data(), content.size(), 0);
-  if (!source) Fail("Cannot write the workbook: " + ArchiveErrorText(archive));
-  return source;
-}
+// A source of a part deflated already, which libzip stores as it is: it
+// takes the method, checksum and size from the source's stat and inflates
+// nothing.  The part stays the caller's until the archive is closed.
+class DeflatedSource {
+ public:
+  static zip_source_t* Create(zip_t* archive, const DeflatedPart& part) {
+    auto state = std::make_unique<DeflatedSource>(part);
+    zip_source_t* source = zip_source_function(archive, &DeflatedSource::Callback, state.get());
+    if (!source) Fail("Cannot write the workbook: " + ArchiveErrorText(archive));
+    state.release();  // freed by the source's ZIP_SOURCE_FREE
+    return source;
+  }
 
-void Replace(zip_t* archive, const std::string& name, const std::string& content) {
+  explicit DeflatedSource(const DeflatedPart& part) : part_(part), written_(std::time(nullptr)) {
+    zip_error_init(&error_);
+  }
+  ~DeflatedSource() { zip_error_fini(&error_); }
+  DeflatedSource(const DeflatedSource&) = delete;
+  DeflatedSource& operator=(const DeflatedSource&) = delete;
+
+ private:
+  static zip_int64_t Callback(void* state, void* data, zip_uint64_t length, zip_source_cmd_t command) {
+    auto* self = static_cast<DeflatedSource*>(state);
+    if (command == ZIP_SOURCE_FREE) {
+      std::unique_ptr<DeflatedSource> owned(self);
+      return 0;
+    }
+    return self->Answer(data, length, command);
+  }
+
+  zip_int64_t Answer(void* data, zip_uint64_t length, zip_source_cmd_t command) {
+    switch (command) {
+      case ZIP_SOURCE_OPEN:
+        offset_ = 0;
+        return 0;
+      case ZIP_SOURCE_READ: {
+        const std::size_t n = static_cast<std::size_t>(
+            std::min<zip_uint64_t>(length, part_.bytes.size() - offset_));
+        std::memcpy(data, part_.bytes.data() + offset_, n);
+        offset_ += n;
+        return static_cast<zip_int64_t>(n);
+      }
+      case ZIP_SOURCE_CLOSE:
+        return 0;
+      case ZIP_SOURCE_STAT: {
+        if (length < sizeof(zip_stat_t)) break;
+        auto* st = static_cast<zip_stat_t*>(data);
+        zip_stat_init(st);
+        st->size = part_.size;
+        st->comp_size = part_.bytes.size();
+        st->crc = part_.crc;
+        st->comp_method = ZIP_CM_DEFLATE;
+        st->encryption_method = ZIP_EM_NONE;
+        st->mtime = written_;
+        st->valid = ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_CRC | ZIP_STAT_COMP_METHOD |
+                    ZIP_STAT_ENCRYPTION_METHOD | ZIP_STAT_MTIME;
+        return sizeof(zip_stat_t);
+      }
+      case ZIP_SOURCE_ERROR:
+        return zip_error_to_data(&error_, data, length);
+      case ZIP_SOURCE_SUPPORTS:
+        return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE,
+                                              ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
+      default:
+        break;
+    }
+    zip_error_set(&error_, ZIP_ER_OPNOTSUPP, 0);
+    return -1;
+  }
+
+  const DeflatedPart& part_;
+  std::time_t written_;
+  std::size_t offset_ = 0;
+  zip_error_t error_;
+};
+
+void Replace(zip_t* archive, const std::string& name, const DeflatedPart& content) {
   const zip_int64_t index = zip_name_locate(archive, name.c_str(), 0);
   if (index < 0) Fail("Cannot write the workbook: the part \"" + name + "\" is missing");
-  SourceHolder source{SourceOf(archive, content)};
+  SourceHolder source{DeflatedSource::Create(archive, content)};
   if (zip_file_replace(archive, static_cast<zip_uint64_t>(index), source.source, 0) != 0) {
     Fail("Cannot write the workbook: " + ArchiveErrorText(archive));
   }
   source.Release();
-  SetCompression(archive, index, content.size(), false);
+  // A part stored without compression would otherwise be inflated again.
+  zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 0);
 }
 
-void Add(zip_t* archive, const std::string& name, const std::string& content) {
-  SourceHolder source{SourceOf(archive, content)};
+void Add(zip_t* archive, const std::string& name, const DeflatedPart& content) {
+  SourceHolder source{DeflatedSource::Create(archive, content)};
   const zip_int64_t index = zip_file_add(archive, name.c_str(), source.source, ZIP_FL_ENC_UTF_8);
   if (index < 0) Fail("Cannot write the workbook: " + ArchiveErrorText(archive));
   source.Release();
-  SetCompression(archive, index, content.size(), true);
 }
 
 void Remove(zip_t* archive, const std::string& name) {
@@ -217,6 +280,11 @@ void Remove(zip_t* archive, const std::string& name) {
 
 std::string RewriteArchive(const std::string& original, const ArchiveEdits& edits) {
   if (edits.Empty()) return original;
+  // Deflated here, all before the archive is closed, which reads them.
+  std::map<std::string, DeflatedPart> plainReplaced;
+  for (const auto& [name, content] : edits.replaced) plainReplaced.emplace(name, DeflatePart(content));
+  std::vector<std::pair<std::string, DeflatedPart>> plainAdded;
+  for (const auto& [name, content] : edits.added) plainAdded.emplace_back(name, DeflatePart(content));
   zip_error_t error;
   zip_error_init(&error);
   // The source holds the original bytes as its input and collects the new
@@ -244,9 +312,11 @@ std::string RewriteArchive(const std::string& original, const ArchiveEdits& edit
   }
   zip_error_fini(&error);
   try {
-    for (const auto& [name, content] : edits.replaced) Replace(archive, name, content);
+    for (const auto& [name, content] : plainReplaced) Replace(archive, name, content);
+    for (const auto& [name, content] : edits.replacedDeflated) Replace(archive, name, content);
     for (const std::string& name : edits.removed) Remove(archive, name);
-    for (const auto& [name, content] : edits.added) Add(archive, name, content);
+    for (const auto& [name, content] : plainAdded) Add(archive, name, content);
+    for (const auto& [name, content] : edits.addedDeflated) Add(archive, name, content);
   } catch (...) {
     zip_discard(archive);
     throw;

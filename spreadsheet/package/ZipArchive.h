@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include "PartDeflater.h"
+
 struct zip;
 
 namespace sheet {
@@ -54,14 +56,20 @@ class ZipArchive {
 };
 
 // What a save changes in a package: entries whose content is replaced,
-// entries appended at the end, entries dropped.  Every other entry is
-// copied as it is stored, compressed bytes and all.
+// entries appended at the end (first those given inflated, then those
+// deflated already), entries dropped.  Every other entry is copied as it
+// is stored, compressed bytes and all.
 struct ArchiveEdits {
   std::map<std::string, std::string> replaced;
   std::vector<std::pair<std::string, std::string>> added;
+  std::map<std::string, DeflatedPart> replacedDeflated;
+  std::vector<std::pair<std::string, DeflatedPart>> addedDeflated;
   std::set<std::string> removed;
 
-  bool Empty() const { return replaced.empty() && added.empty() && removed.empty(); }
+  bool Empty() const {
+    return replaced.empty() && added.empty() && replacedDeflated.empty() && addedDeflated.empty() &&
+           removed.empty();
+  }
 };
 
 // The deflate level a rewritten part of that size is written with.

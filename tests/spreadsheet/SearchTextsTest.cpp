@@ -107,5 +107,26 @@ TEST(SearchTextsTest, TextsBeyondTheLimitAreMadeAtEachCall) {
   EXPECT_EQ(texts.Made(), 5);
 }
 
+// A full store is not copied to clear away a little garbage for each new
+// text (a sheet beyond the limit would copy it at every cell written):
+// the text is made at each call until a quarter of the store is garbage.
+TEST(SearchTextsTest, AFullStoreClearsOnlyMuchGarbage) {
+  Texts texts(100);
+  const auto a = texts.Add();
+  const auto b = texts.Add();
+  const auto c = texts.Add();
+  texts.Get(Kind::Shown, a, Numbered(79, 1));
+  texts.Get(Kind::Shown, b, Numbered(14, 2));
+  texts.Forget(b);
+  EXPECT_EQ(texts.Get(Kind::Shown, c, Numbered(19, 3)), Numbered(19, 3));
+  EXPECT_EQ(texts.Get(Kind::Shown, c, Numbered(19, 4)), Numbered(19, 4)) << "not kept: made again";
+  texts.Get(Kind::Shown, b, Numbered(9, 5));
+  texts.Forget(b);
+  texts.Forget(a);
+  EXPECT_EQ(texts.Get(Kind::Shown, c, Numbered(19, 6)), Numbered(19, 6));
+  EXPECT_EQ(texts.Get(Kind::Shown, c, u"wrong"), Numbered(19, 6)) << "kept once the garbage was cleared";
+  EXPECT_EQ(texts.Made(), 6);
+}
+
 }  // namespace
 }  // namespace sheet

@@ -27,6 +27,16 @@ RichString Bold(std::u16string text) {
   return rich;
 }
 
+// The items as the table writes them into its part.
+std::string WrittenItems(const SharedStrings& strings) {
+  struct Collect : pugi::xml_writer {
+    std::string text;
+    void write(const void* data, std::size_t size) override { text.append(static_cast<const char*>(data), size); }
+  } collect;
+  strings.WriteItems(collect);
+  return collect.text;
+}
+
 class SharedStringsTest : public ::testing::Test {
  protected:
   std::unique_ptr<pugi::xml_document> table_ = ParseXml(kTable, "sharedStrings.xml");
@@ -98,9 +108,30 @@ TEST_F(SharedStringsTest, CompactedEntriesAreFoundUnderTheirNewIndex) {
   EXPECT_EQ(strings.AddPlain(u"kept"), 1u);
   EXPECT_EQ(strings.AddPlain(u"alpha"), 2u) << "a dropped text is appended anew";
   EXPECT_TRUE(strings.Changed());
-  std::string items;
-  for (pugi::xml_node item : xml_.document_element().children("si")) items += SerializeXml(item);
-  EXPECT_EQ(items, "<si><r><rPr><b/></rPr><t>bold</t></r></si><si><t>kept</t></si><si><t>alpha</t></si>");
+  EXPECT_EQ(WrittenItems(strings), "<si><r><rPr><b/></rPr><t>bold</t></r></si><si><t>kept</t></si><si><t>alpha</t></si>");
+}
+
+// An appended plain text is written without an element of its own, as the
+// element WriteRichString would make for it, in a table with a prefix too.
+TEST(SharedStringsWriteTest, AppendedTextsAreWrittenAsTheirElements) {
+  const std::u16string texts[] = {u"plain", u" lead", u"trail ", u"a & b < c > d \"q\" 'a'",
+                                  u"line\nfeed\rreturn\ttab", u"_x0041_ \x01", u"\x00E9t\x00E9 \xD83D\xDE00", u""};
+  for (const char* prefix : {"", "x:"}) {
+    const std::string ns = std::string(prefix).empty() ? "xmlns" : "xmlns:x";
+    auto table = ParseXml("<" + std::string(prefix) + "sst " + ns +
+                              R"(="http://schemas.openxmlformats.org/spreadsheetml/2006/main"/>)",
+                          "sharedStrings.xml");
+    SharedStrings strings(table.get());
+    pugi::xml_document expected;
+    std::string elements;
+    for (const std::u16string& text : texts) {
+      strings.AddPlain(text);
+      pugi::xml_node item = expected.append_child((std::string(prefix) + "si").c_str());
+      WriteRichString(item, RichString::Plain(text));
+      elements += SerializeXml(item);
+    }
+    EXPECT_EQ(WrittenItems(strings), elements) << prefix;
+  }
 }
 
 }  // namespace

@@ -1,0 +1,249 @@
+#include "CompactCell.h"
+
+#include <array>
+#include <charconv>
+#include <cstring>
+
+#include "package/XmlDocument.h"
+
+namespace sheet {
+
+namespace {
+
+constexpr std::array<const char*, 8> kTypes = {"", "s", "n", "b", "e", "str", "inlineStr", "d"};
+constexpr std::uint8_t kSharedString = 1;
+
+std::optional<std::uint8_t> TypeIndex(std::string_view type) {
+  for (std::uint8_t i = 1; i < kTypes.size(); ++i) {
+    if (type == kTypes[i]) return i;
+  }
+  return std::nullopt;
+}
+
+// A number the element states exactly as it would be written back.
+std::optional<std::uint32_t> CanonicalNumber(std::string_view text) {
+  std::uint32_t number = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+  if (error != std::errc() || end != text.data() + text.size() || number == CompactCell::kNoStyle) return std::nullopt;
+  if (text.size() > 1 && text.front() == '0') return std::nullopt;
+  return number;
+}
+
+bool Named(const pugi::xml_node& node, const char* name) {
+  return node.type() == pugi::node_element && std::strcmp(node.name(), name) == 0;
+}
+
+// The text of an element holding at most one run of character data.
+std::optional<std::string_view> OnlyText(const pugi::xml_node& element) {
+  const pugi::xml_node text = element.first_child();
+  if (!text) return std::string_view{};
+  if (text.type() != pugi::node_pcdata || text.next_sibling()) return std::nullopt;
+  return std::string_view(text.value());
+}
+
+bool ReadAttributes(const pugi::xml_node& element, CellPos pos, CompactCell& cell, std::string& scratch) {
+  pugi::xml_attribute attribute = element.first_attribute();
+  if (!attribute || std::strcmp(attribute.name(), "r") != 0) return false;
+  scratch.clear();
+  AppendCellPosText(scratch, pos);
+  if (scratch != attribute.value()) return false;
+  bool style = false;
+  for (attribute = attribute.next_attribute(); attribute; attribute = attribute.next_attribute()) {
+    const std::string_view name = attribute.name();
+    if (name == "s" && !style) {
+      const auto number = CanonicalNumber(attribute.value());
+      if (!number) return false;
+      cell.style = *number;
+      cell.styleAfterType = cell.type != 0;
+      style = true;
+    } else if (name == "t" && cell.type == 0) {
+      const auto type = TypeIndex(attribute.value());
+      if (!type) return false;
+      cell.type = *type;
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
+std::optional<std::string_view> ReadContent(const pugi::xml_node& element, CompactCell& cell) {
+  const pugi::xml_node child = element.first_child();
+  if (!child) {
+    cell.form = CompactCell::Form::Empty;
+    return std::string_view{};
+  }
+  if (child.next_sibling() || child.first_attribute()) return std::nullopt;
+  if (Named(child, "v")) {
+    cell.form = CompactCell::Form::Value;
+    return OnlyText(child);
+  }
+  const pugi::xml_node t = child.first_child();
+  if (!Named(child, "is") || !Named(t, "t") || t.next_sibling()) return std::nullopt;
+  const pugi::xml_attribute space = t.first_attribute();
+  if (space && (std::strcmp(space.name(), "xml:space") != 0 || std::strcmp(space.value(), "preserve") != 0 ||
+                space.next_attribute())) {
+    return std::nullopt;
+  }
+  cell.form = space ? CompactCell::Form::InlinePreserved : CompactCell::Form::Inline;
+  return OnlyText(t);
+}
+
+void AppendText(pugi::xml_node element, std::string_view text) {
+  if (!text.empty()) element.append_child(pugi::node_pcdata).set_value(text.data(), text.size());
+}
+
+void StoreText(CompactCell& cell, std::string_view text, std::string& values) {
+  cell.value = static_cast<std::uint32_t>(values.size());
+  cell.length = static_cast<std::uint32_t>(text.size());
+  values.append(text);
+}
+
+}  // namespace
+
+const char* CompactCell::TypeName() const { return kTypes[type]; }
+
+std::optional<CompactCell> CompactCellOf(const pugi::xml_node& element, CellPos pos, std::string& values) {
+  CompactCell cell;
+  // Kept from call to call: one reference is checked for every cell.
+  thread_local std::string reference;
+  if (!Named(element, "c") || !ReadAttributes(element, pos, cell, reference)) return std::nullopt;
+  const std::optional<std::string_view> text = ReadContent(element, cell);
+  if (!text) return std::nullopt;
+  if (cell.type == kSharedString && cell.form != CompactCell::Form::Empty) {
+    const auto index = cell.form == CompactCell::Form::Value ? CanonicalNumber(*text) : std::nullopt;
+    if (!index) return std::nullopt;
+    cell.value = *index;
+  } else if (values.size() + text->size() >= UINT32_MAX) {
+    return std::nullopt;
+  } else {
+    StoreText(cell, *text, values);
+  }
+  return cell;
+}
+
+namespace {
+
+// The value's text: the shared string's index, or the stored text.
+std::string_view ValueText(const CompactCell& cell, std::string_view values, std::string& index) {
+  if (cell.type != kSharedString) return values.substr(cell.value, cell.length);
+  index = std::to_string(cell.value);
+  return index;
+}
+
+}  // namespace
+
+pugi::xml_node AppendCellElement(pugi::xml_node parent, CellPos pos, const CompactCell& cell, std::string_view values) {
+  pugi::xml_node element = parent.append_child("c");
+  element.append_attribute("r").set_value(CellPosText(pos).c_str());
+  const auto style = [&] {
+    if (cell.style != CompactCell::kNoStyle) element.append_attribute("s").set_value(cell.style);
+  };
+  if (!cell.styleAfterType) style();
+  if (cell.type != 0) element.append_attribute("t").set_value(kTypes[cell.type]);
+  if (cell.styleAfterType) style();
+  std::string index;
+  const std::string_view text = ValueText(cell, values, index);
+  switch (cell.form) {
+    case CompactCell::Form::Element:
+    case CompactCell::Form::Empty:
+      break;
+    case CompactCell::Form::Value:
+      AppendText(element.append_child("v"), text);
+      break;
+    case CompactCell::Form::Inline:
+    case CompactCell::Form::InlinePreserved: {
+      pugi::xml_node t = element.append_child("is").append_child("t");
+      if (cell.form == CompactCell::Form::InlinePreserved) t.append_attribute("xml:space").set_value("preserve");
+      AppendText(t, text);
+      break;
+    }
+  }
+  return element;
+}
+
+namespace {
+
+void AppendAttribute(std::string& out, const char* name, std::string_view value) {
+  out += ' ';
+  out += name;
+  out += "=\"";
+  out += value;
+  out += '"';
+}
+
+void AppendStyle(std::string& out, std::uint32_t style) {
+  std::array<char, 16> digits{};
+  AppendAttribute(out, "s", std::string_view(digits.data(), static_cast<std::size_t>(
+                                                               std::to_chars(digits.data(), digits.data() + digits.size(), style).ptr - digits.data())));
+}
+
+// An element holding the text, or empty.
+void AppendTextElement(std::string& out, std::string_view text, const char* end) {
+  if (text.empty()) {
+    out += "/>";
+    return;
+  }
+  out += '>';
+  AppendPrintedText(out, text);
+  out += end;
+}
+
+}  // namespace
+
+void AppendCellText(std::string& out, CellPos pos, const CompactCell& cell, std::string_view values) {
+  out += "<c r=\"";
+  AppendCellPosText(out, pos);
+  out += '"';
+  const bool styled = cell.style != CompactCell::kNoStyle;
+  if (styled && !cell.styleAfterType) AppendStyle(out, cell.style);
+  if (cell.type != 0) AppendAttribute(out, "t", kTypes[cell.type]);
+  if (styled && cell.styleAfterType) AppendStyle(out, cell.style);
+  std::string index;
+  const std::string_view text = ValueText(cell, values, index);
+  switch (cell.form) {
+    case CompactCell::Form::Element:
+    case CompactCell::Form::Empty:
+      out += "/>";
+      return;
+    case CompactCell::Form::Value:
+      out += "><v";
+      AppendTextElement(out, text, "</v>");
+      break;
+    case CompactCell::Form::Inline:
+    case CompactCell::Form::InlinePreserved:
+      out += "><is><t";
+      if (cell.form == CompactCell::Form::InlinePreserved) AppendAttribute(out, "xml:space", "preserve");
+      AppendTextElement(out, text, "</t>");
+      out += "</is>";
+      break;
+  }
+  out += "</c>";
+}
+
+void ClearCompactValue(CompactCell& cell) {
+  cell.type = 0;
+  cell.styleAfterType = false;
+  cell.form = CompactCell::Form::Empty;
+  cell.value = 0;
+  cell.length = 0;
+}
+
+void SetCompactNumber(CompactCell& cell, std::string_view text, std::string& values) {
+  ClearCompactValue(cell);
+  cell.form = CompactCell::Form::Value;
+  StoreText(cell, text, values);
+}
+
+void SetCompactSharedString(CompactCell& cell, std::size_t index) {
+  ClearCompactValue(cell);
+  cell.type = kSharedString;
+  cell.form = CompactCell::Form::Value;
+  cell.value = static_cast<std::uint32_t>(index);
+}
+
+std::uint32_t* CompactSharedString(CompactCell& cell) {
+  return cell.type == kSharedString && cell.form == CompactCell::Form::Value ? &cell.value : nullptr;
+}
+
+}  // namespace sheet

@@ -1,0 +1,161 @@
+// A sheet read from its text in pieces, its plain rows held as compact
+// cells, against the same sheet read whole: the same values, and after the
+// same writes the same saved parts, byte for byte.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "model/BlankWorkbook.h"
+#include "model/Cell.h"
+#include "model/Workbook.h"
+#include "model/Worksheet.h"
+#include "package/ContentTypes.h"
+#include "package/Package.h"
+#include "package/Relationships.h"
+#include "package/XmlDocument.h"
+#include "package/ZipArchive.h"
+#include "system/TextCodec.h"
+
+namespace sheet {
+namespace {
+
+constexpr const char* kDeclaration = R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)";
+constexpr const char* kMain = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+constexpr const char* kSheetPart = "xl/worksheets/sheet1.xml";
+constexpr const char* kStringsPart = "xl/sharedStrings.xml";
+// Before the rows, it makes the reader take the part whole.
+constexpr const char* kWholeMark = "<!--whole-->";
+
+std::string SheetXml(const std::string& rows, bool whole) {
+  return std::string(kDeclaration) + R"(<worksheet xmlns=")" + kMain + R"(">)" + (whole ? kWholeMark : "") +
+         R"(<dimension ref="A1:C4"/><sheetData>)" + rows +
+         R"(</sheetData><pageMargins left="0.7" right="0.7" top="0.75" bottom="0.75" header="0.3" footer="0.3"/></worksheet>)";
+}
+
+// The blank workbook with the sheet and a table of three strings.
+std::shared_ptr<const std::string> WorkbookBytes(const std::string& sheet) {
+  ArchiveEdits edits;
+  edits.replaced[kSheetPart] = sheet;
+  Package package(std::make_shared<const std::string>(RewriteArchive(BlankWorkbookPackage(), edits)));
+  package.AddXmlPart(kStringsPart, ParseXml(std::string(kDeclaration) + R"(<sst xmlns=")" + kMain +
+                                                R"(" count="3" uniqueCount="3"><si><t>zero</t></si>)"
+                                                R"(<si><t>one</t></si><si><t xml:space="preserve"> two </t></si></sst>)",
+                                            kStringsPart));
+  package.RelationshipsOf("xl/workbook.xml").Add("sharedStrings", "sharedStrings.xml", false);
+  package.Types().SetOverride(kStringsPart,
+                              "application/vnd.openxmlformats-officedocument.spreadsheetml.sharedStrings+xml");
+  return std::make_shared<const std::string>(package.Save());
+}
+
+// What a case's workbook shows and what its save writes.
+struct Outcome {
+  std::vector<std::string> before;  // each cell's position, text and formula as read
+  std::vector<std::string> after;   // the same after the writes
+  std::string sheet;
+  std::string strings;
+};
+
+std::vector<std::string> CellsRead(Workbook& workbook, Worksheet& worksheet) {
+  std::vector<CellPos> positions;
+  worksheet.ForEachCell([&](CellPos pos, const pugi::xml_node&) { positions.push_back(pos); });
+  std::vector<std::string> read;
+  for (const CellPos pos : positions) {
+    const Cell cell(workbook, worksheet, pos);
+    read.push_back(CellPosText(pos) + " " + win::Utf16ToUtf8(cell.Text()) + " " +
+                   win::Utf16ToUtf8(cell.Formula(FormulaStyle::A1)));
+  }
+  return read;
+}
+
+// The writes of a replace run (texts, a number, an emptied cell), a
+// formula and a new cell, which make elements of their rows.
+void Write(Workbook& workbook, Worksheet& worksheet) {
+  const std::pair<CellPos, const char16_t*> writes[] = {
+      {{1, 1}, u"omega"}, {{1, 2}, u"12.5"},  {{2, 1}, u""},  {{2, 3}, u"one"},
+      {{3, 2}, u"=1+2"},  {{4, 5}, u"added"}, {{9, 1}, u"9"},
+  };
+  for (const auto& [pos, text] : writes) Cell(workbook, worksheet, pos).SetFormula(text, FormulaStyle::A1);
+}
+
+std::string PartOf(const std::string& package, const char* part) {
+  const ZipArchive archive(std::make_shared<const std::string>(package));
+  const auto index = archive.Find(part);
+  return index ? archive.Read(*index) : std::string("missing");
+}
+
+Outcome ReadWriteAndSave(const std::string& rows, bool whole, bool* firstRowCompact = nullptr) {
+  Workbook workbook(WorkbookBytes(SheetXml(rows, whole)));
+  Worksheet& worksheet = workbook.WorksheetAt(0);
+  if (firstRowCompact) *firstRowCompact = worksheet.HoldsCompactly({1, 1});
+  Outcome outcome;
+  outcome.before = CellsRead(workbook, worksheet);
+  Write(workbook, worksheet);
+  outcome.after = CellsRead(workbook, worksheet);
+  const std::string saved = workbook.Save();
+  outcome.sheet = PartOf(saved, kSheetPart);
+  const std::size_t mark = outcome.sheet.find(kWholeMark);
+  if (mark != std::string::npos) outcome.sheet.erase(mark, std::string(kWholeMark).size());
+  outcome.strings = PartOf(saved, kStringsPart);
+  return outcome;
+}
+
+struct RowsCase {
+  const char* name;
+  std::string rows;
+  bool firstRowCompact;
+};
+
+std::string ManyRows() {
+  std::string rows;
+  for (int r = 1; r <= 30000; ++r) {
+    const std::string n = std::to_string(r);
+    rows += "<row r=\"" + n + "\"><c r=\"A" + n + "\" t=\"s\"><v>" + std::to_string(r % 3) + "</v></c><c r=\"B" + n +
+            "\" t=\"inlineStr\"><is><t>text " + n + "</t></is></c><c r=\"C" + n + "\"><v>" + n + ".25</v></c></row>";
+  }
+  return rows;
+}
+
+class CompactRowsCases : public ::testing::TestWithParam<RowsCase> {};
+
+TEST_P(CompactRowsCases, PiecesAndWholeReadAndWriteAlike) {
+  const RowsCase& c = GetParam();
+  bool compact = false;
+  const Outcome pieces = ReadWriteAndSave(c.rows, false, &compact);
+  const Outcome whole = ReadWriteAndSave(c.rows, true);
+  EXPECT_EQ(compact, c.firstRowCompact);
+  EXPECT_EQ(pieces.before, whole.before);
+  EXPECT_EQ(pieces.after, whole.after);
+  EXPECT_EQ(pieces.sheet, whole.sheet);
+  EXPECT_EQ(pieces.strings, whole.strings);
+  EXPECT_NE(pieces.strings.find("<t>omega</t>"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, CompactRowsCases,
+    ::testing::Values(
+        RowsCase{"plainCells",
+                 R"(<row r="1" spans="1:3"><c r="A1" t="s"><v>2</v></c><c r="B1" s="0" t="inlineStr"><is><t>a &amp; b</t></is></c><c r="C1"><v>3.50</v></c></row>)"
+                 R"(<row r="2"><c r="A2" t="s" s="0"><v>0</v></c><c r="B2" t="b"><v>1</v></c><c r="C2" t="inlineStr"><is><t xml:space="preserve"> x&#13;y </t></is></c></row>)"
+                 R"(<row r="4"><c r="A4" t="e"><v>#N/A</v></c><c r="B4"/><c r="C4"><v></v></c></row>)"
+                 R"(<row r="5" ht="1&quot;&lt;&#9;" x14ac:dyDescent="0.25"><c r="A5" t="inlineStr"><is><t/></is></c>)"
+                 R"(<c r="B5" t="str"><v>&lt;&gt;&quot;'&amp;&#1;&#9;&#10;&#13;</v></c></row>)",
+                 true},
+        RowsCase{"rowsHeldAsElements",
+                 R"(<row r="1"><c r="A1"><f>1+1</f><v>2</v></c><c r="B1" t="inlineStr"><is><r><t>rich</t></r></is></c></row>)"
+                 R"(<row r="2"><c r="A2" s="00"><v>1</v></c><c t="s" r="B2"><v>01</v></c><c r="C2" cm="1"><v>2</v></c></row>)"
+                 R"(<row r="3"><c r="A3"><v>1</v><extLst/></c><c r="B3" t="s"><v>1</v></c></row>)",
+                 false},
+        RowsCase{"mixedWithWhitespace",
+                 "\n  " R"(<row r="1"><c r="A1" t="s"><v>1</v></c></row>)" "\n  "
+                 R"(<row r="2"><c r="A2"><f>A1</f></c><c r="C2" t="s"><v>1</v></c></row>)"
+                 R"(<row r="3"/><row r="4" ht="20" customHeight="1"><c r="A4"><v>4</v></c></row>)" "\n",
+                 true},
+        RowsCase{"cellsWithoutReferences", R"(<row><c t="s"><v>1</v></c><c><v>2</v></c></row><row><c r="B2"><v>3</v></c></row>)",
+                 false},
+        RowsCase{"manyPieces", ManyRows(), true}),
+    [](const auto& testCase) { return std::string(testCase.param.name); });
+
+}  // namespace
+}  // namespace sheet
