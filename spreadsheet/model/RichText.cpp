@@ -139,11 +139,15 @@ void RewriteRuns(pugi::xml_node item, const RichString& text, const NamespaceSco
 
 void CheckStringItem(const pugi::xml_node& item, const NamespaceScope& scope,
                      const std::function<std::string()>& where) {
-  for (const pugi::xml_node& child : item.children()) {
-    if (scope.Is(child, "AlternateContent", Namespace::MarkupCompatibility)) {
+  // Every cell of inline text comes here: the children are walked by hand,
+  // and each is looked at once.
+  for (pugi::xml_node child = item.first_child(); child; child = child.next_sibling()) {
+    if (child.type() != pugi::node_element) continue;
+    const std::string_view name = LocalName(child.name());
+    if (name == "AlternateContent" && scope.InNamespace(child, Namespace::MarkupCompatibility)) {
       Unwritable(where(), "holds alternative content, which readers take for different texts");
     }
-    if (!scope.Is(child, "r")) continue;
+    if (name != "r" || !scope.InNamespace(child)) continue;
     for (const pugi::xml_node& part : child.children()) {
       if (part.type() == pugi::node_element && !scope.Is(part, "rPr") && !scope.Is(part, "t")) {
         Unwritable(where(), "has a text run holding the element \"" + std::string(part.name()) +

@@ -53,6 +53,39 @@ int RowNumberOf(const pugi::xml_node& row, int implied) {
   return text.empty() ? -1 : static_cast<int>(number);
 }
 
+// What the index reads of a cell: its attributes and content elements,
+// each the first of its name, found in one pass over the attributes and one
+// over the children.
+struct CellParts {
+  pugi::xml_attribute r, s, t;
+  pugi::xml_node f, v, is;
+};
+
+void KeepFirst(pugi::xml_attribute& part, const pugi::xml_attribute& attribute) {
+  if (!part) part = attribute;
+}
+
+void KeepFirst(pugi::xml_node& part, const pugi::xml_node& child) {
+  if (!part) part = child;
+}
+
+CellParts ReadCellParts(const pugi::xml_node& cell, const NamespaceScope& scope) {
+  CellParts parts;
+  for (pugi::xml_attribute a = cell.first_attribute(); a; a = a.next_attribute()) {
+    const std::string_view name = a.name();
+    if (name == "r") KeepFirst(parts.r, a);
+    else if (name == "s") KeepFirst(parts.s, a);
+    else if (name == "t") KeepFirst(parts.t, a);
+  }
+  for (pugi::xml_node child = cell.first_child(); child; child = child.next_sibling()) {
+    const std::string_view name = scope.NameIn(child);
+    if (name == "f") KeepFirst(parts.f, child);
+    else if (name == "v") KeepFirst(parts.v, child);
+    else if (name == "is") KeepFirst(parts.is, child);
+  }
+  return parts;
+}
+
 }  // namespace
 
 Worksheet::Worksheet(pugi::xml_document& xml, std::string part, std::u16string name, bool hidden,
@@ -189,9 +222,7 @@ void Worksheet::CheckColumnStyles() const {
 
 // A shared string index beyond the table would make every later read of
 // the cell fail; the file is refused at once instead.
-void Worksheet::CheckStringIndex(CellPos pos, const pugi::xml_node& cell, std::size_t sharedStrings) {
-  if (std::string_view(cell.attribute("t").value()) != "s") return;
-  const pugi::xml_node value = cellScope_.Child(cell, "v");
+void Worksheet::CheckStringIndex(CellPos pos, const pugi::xml_node& value, std::size_t sharedStrings) const {
   if (value && value.text().as_ullong(~0ull) >= sharedStrings) {
     Fail("The file is not a valid workbook: the cell " + CellPosText(pos) + " of \"" + part_ +
          "\" refers to a shared string that does not exist");
@@ -209,7 +240,8 @@ Worksheet::IndexedRow Worksheet::IndexRow(pugi::xml_node row, int number, std::s
   int previous = 0;
   for (pugi::xml_node cell = cellScope_.Child(row, "c"); cell; cell = cellScope_.NextSibling(cell, "c")) {
     CellPos pos{number, previous + 1};
-    if (const pugi::xml_attribute r = cell.attribute("r")) {
+    const CellParts parts = ReadCellParts(cell, cellScope_);
+    if (const pugi::xml_attribute& r = parts.r) {
       const auto parsed = ParseCellPos(r.value());
       if (!parsed) BadSheet(part_, "has a cell reference (\"" + std::string(r.value()) + "\") outside the grid");
       if (parsed->row != number) BadSheet(part_, "has the cell " + std::string(r.value()) + " in another row");
@@ -219,11 +251,12 @@ Worksheet::IndexedRow Worksheet::IndexRow(pugi::xml_node row, int number, std::s
     }
     if (!InGrid(pos)) BadSheet(part_, "has a cell outside the grid");
     if (pos.column <= previous) BadSheet(part_, "has its cells out of order in row " + std::to_string(number));
-    if (const pugi::xml_node formula = cellScope_.Child(cell, "f")) NoteFormula(pos, formula);
-    CheckStringIndex(pos, cell, sharedStrings);
-    CheckStyleIndex(cell.attribute("s"), [&] { return "the cell " + CellPosText(pos); });
-    if (std::string_view(cell.attribute("t").value()) == "inlineStr") {
-      CheckStringItem(cellScope_.Child(cell, "is"), cellScope_,
+    if (parts.f) NoteFormula(pos, parts.f);
+    const std::string_view type = parts.t.value();
+    if (type == "s") CheckStringIndex(pos, parts.v, sharedStrings);
+    CheckStyleIndex(parts.s, [&] { return "the cell " + CellPosText(pos); });
+    if (type == "inlineStr") {
+      CheckStringItem(parts.is, cellScope_,
                       [&] { return "the cell " + CellPosText(pos) + " of \"" + part_ + "\""; });
     }
     indexed.InsertCell(indexed.cells.size(), IndexedCell{pos.column, NewSlot(), cell});

@@ -253,7 +253,8 @@ class Worksheet {
   // `holder` names what has the format, in the message only.
   void CheckStyleIndex(const pugi::xml_attribute& style, const std::function<std::string()>& holder) const;
   void CheckColumnStyles() const;
-  void CheckStringIndex(CellPos pos, const pugi::xml_node& cell, std::size_t sharedStrings);
+  // `value`: the value element of a cell of a shared string.
+  void CheckStringIndex(CellPos pos, const pugi::xml_node& value, std::size_t sharedStrings) const;
   void NoteFormula(CellPos pos, const pugi::xml_node& formula);
   void IndexArrayMembers();
   template <typename Visit>

@@ -81,6 +81,14 @@ bool NamespaceScope::InNamespace(const pugi::xml_node& node, Namespace ns) const
   return NamespaceOf(node, name, std::strchr(name, ':')) == ns;
 }
 
+std::string_view NamespaceScope::NameIn(const pugi::xml_node& node, Namespace ns) const {
+  if (node.type() != pugi::node_element) return {};
+  const char* name = node.name();
+  const char* colon = std::strchr(name, ':');
+  if (NamespaceOf(node, name, colon) != ns) return {};
+  return colon ? colon + 1 : name;
+}
+
 pugi::xml_node NamespaceScope::Child(const pugi::xml_node& parent, std::string_view localName, Namespace ns) const {
   for (pugi::xml_node child = parent.first_child(); child; child = child.next_sibling()) {
     if (Is(child, localName, ns)) return child;

@@ -32,6 +32,9 @@ class NamespaceScope {
   // As the functions of XmlNodes, for elements of the subtree.
   bool Is(const pugi::xml_node& node, std::string_view localName, Namespace ns = Namespace::Main) const;
   bool InNamespace(const pugi::xml_node& node, Namespace ns = Namespace::Main) const;
+  // The local name of an element of `ns`, empty for any other node: one
+  // look at a child that a caller compares with several names.
+  std::string_view NameIn(const pugi::xml_node& node, Namespace ns = Namespace::Main) const;
   pugi::xml_node Child(const pugi::xml_node& parent, std::string_view localName,
                        Namespace ns = Namespace::Main) const;
   pugi::xml_node NextSibling(const pugi::xml_node& node, std::string_view localName,

@@ -34,6 +34,17 @@ std::string CellsFound(const pugi::xml_node& row, const NamespaceScope& scope) {
   return found;
 }
 
+// The same, each child asked once for its name in the main namespace.
+std::string CellsNamed(const pugi::xml_node& row, const NamespaceScope& scope) {
+  std::string found;
+  for (pugi::xml_node child = row.first_child(); child; child = child.next_sibling()) {
+    if (scope.NameIn(child) != "c") continue;
+    found += child.attribute("r").value();
+    found += ' ';
+  }
+  return found;
+}
+
 TEST(NamespaceTest, PrefixesAreResolvedByTheDeclarationsInScope) {
   const struct {
     const char* name;
@@ -59,6 +70,8 @@ TEST(NamespaceTest, PrefixesAreResolvedByTheDeclarationsInScope) {
     const pugi::xml_node row = document->document_element();
     EXPECT_EQ(CellsFound(row, NamespaceScope::ElementByElement()), c.cells) << c.name;
     EXPECT_EQ(CellsFound(row, NamespaceScope(row)), c.cells) << c.name << ", resolved once for the row";
+    EXPECT_EQ(CellsNamed(row, NamespaceScope::ElementByElement()), c.cells) << c.name << ", by name";
+    EXPECT_EQ(CellsNamed(row, NamespaceScope(row)), c.cells) << c.name << ", by name, resolved once";
     std::string generic;
     for (pugi::xml_node cell = Child(row, "c"); cell; cell = NextSibling(cell, "c")) {
       generic += std::string(cell.attribute("r").value()) + " ";

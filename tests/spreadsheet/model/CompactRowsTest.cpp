@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "automation/AutomationError.h"
 #include "model/BlankWorkbook.h"
 #include "model/Cell.h"
 #include "model/Workbook.h"
@@ -23,13 +24,18 @@ namespace {
 
 constexpr const char* kDeclaration = R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)";
 constexpr const char* kMain = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+// Bound on the sheet's root for the checks' cases: rows that declare a
+// namespace themselves are read whole.
+constexpr const char* kOtherDeclarations =
+    R"( xmlns:mc="http://schemas.openxmlformats.org/markup-compatibility/2006" xmlns:o="urn:other")";
 constexpr const char* kSheetPart = "xl/worksheets/sheet1.xml";
 constexpr const char* kStringsPart = "xl/sharedStrings.xml";
 // Before the rows, it makes the reader take the part whole.
 constexpr const char* kWholeMark = "<!--whole-->";
 
 std::string SheetXml(const std::string& rows, bool whole) {
-  return std::string(kDeclaration) + R"(<worksheet xmlns=")" + kMain + R"(">)" + (whole ? kWholeMark : "") +
+  return std::string(kDeclaration) + R"(<worksheet xmlns=")" + kMain + R"(")" + kOtherDeclarations + ">" +
+         (whole ? kWholeMark : "") +
          R"(<dimension ref="A1:C4"/><sheetData>)" + rows +
          R"(</sheetData><pageMargins left="0.7" right="0.7" top="0.75" bottom="0.75" header="0.3" footer="0.3"/></worksheet>)";
 }
@@ -156,6 +162,52 @@ INSTANTIATE_TEST_SUITE_P(
                  false},
         RowsCase{"manyPieces", ManyRows(), true}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
+
+// What opening the sheet says against it; empty when it opens.
+std::string Refusal(const std::string& rows, bool whole) {
+  try {
+    Workbook workbook(WorkbookBytes(SheetXml(rows, whole)));
+  } catch (const ole::AutomationError& error) {
+    return error.what();
+  }
+  return {};
+}
+
+// The checks of every cell at open refuse the same sheets, in pieces and
+// whole, for what the cell's elements of the main namespace say, and read
+// no lookalikes of other namespaces.
+TEST(CompactRowsTest, PiecesAndWholeRefuseAlike) {
+  const struct {
+    const char* name;
+    std::string cells;
+    const char* refusal;  // part of the message; none: the sheet opens
+  } cases[] = {
+      {"alternativeInline",
+       R"(<c r="A1" t="inlineStr"><is><mc:AlternateContent><mc:Choice Requires="x"><t>a</t></mc:Choice></mc:AlternateContent></is></c>)",
+       "the cell A1 of \"xl/worksheets/sheet1.xml\" holds alternative content"},
+      {"foreignInRun", R"(<c r="A1" t="inlineStr"><is><r><o:note/><t>a</t></r></is></c>)",
+       "text run holding the element \"o:note\""},
+      {"alternativeLookalike", R"(<c r="A1" t="inlineStr"><is><o:AlternateContent/><t>a</t></is></c>)", nullptr},
+      {"runLookalike", R"(<c r="A1" t="inlineStr"><is><o:r><o:note/></o:r><t>a</t></is></c>)", nullptr},
+      {"inlineCheckedOnlyInline", R"(<c r="A1" t="str"><is><r><o:note/></r></is><v>a</v></c>)", nullptr},
+      {"stringIndex", R"(<c r="A1" t="s"><v>3</v></c>)", "the cell A1 of \"xl/worksheets/sheet1.xml\" refers to a shared string"},
+      {"firstValueRead", R"(<c r="A1" t="s"><v>2</v><v>3</v></c>)", nullptr},
+      {"valueLookalike", R"(<c r="A1" t="s"><o:v>3</o:v><v>1</v></c>)", nullptr},
+      {"indexOfNumberUnchecked", R"(<c r="A1"><v>3</v></c>)", nullptr},
+      {"styleIndex", R"(<c r="A1"><v>1</v></c><c r="B1" s="9"/>)", "gives the cell B1 a cell format that does not exist (9)"},
+      {"referenceOfAnotherRow", R"(<c r="A2"><v>1</v></c>)", "has the cell A2 in another row"},
+  };
+  for (const auto& c : cases) {
+    const std::string rows = std::string(R"(<row r="1">)") + c.cells + "</row>";
+    const std::string pieces = Refusal(rows, false);
+    EXPECT_EQ(pieces, Refusal(rows, true)) << c.name;
+    if (c.refusal) {
+      EXPECT_NE(pieces.find(c.refusal), std::string::npos) << c.name << ": " << pieces;
+    } else {
+      EXPECT_EQ(pieces, "") << c.name;
+    }
+  }
+}
 
 }  // namespace
 }  // namespace sheet
