@@ -84,6 +84,10 @@ void AppendCellPosText(std::string& out, CellPos pos) {
   out.append(digits.data(), std::to_chars(digits.data(), digits.data() + digits.size(), pos.row).ptr);
 }
 
+// Letters and digits have one written form each, so a text read as the
+// plain form of `pos` is the text CellPosText gives it.
+bool IsCellPosText(std::string_view text, CellPos pos) { return ParsePlainCellPos(text) == pos; }
+
 std::string CellPosText(CellPos pos) {
   std::string text;
   AppendCellPosText(text, pos);

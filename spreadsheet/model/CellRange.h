@@ -37,5 +37,8 @@ std::string CellPosText(CellPos pos);
 // checks and writes one for every cell).
 void AppendCellPosText(std::string& out, CellPos pos);
 std::string AreaText(const CellArea& area);
+// Whether `text` is the reference of `pos` exactly as CellPosText writes
+// it; read in place, as every cell of a large sheet is checked so.
+bool IsCellPosText(std::string_view text, CellPos pos);
 
 }  // namespace sheet

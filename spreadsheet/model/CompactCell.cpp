@@ -10,7 +10,9 @@ namespace sheet {
 
 namespace {
 
-constexpr std::array<const char*, 8> kTypes = {"", "s", "n", "b", "e", "str", "inlineStr", "d"};
+// Views of literals, so that each keeps its length and its terminating
+// null: every cell's type is compared with them.
+constexpr std::array<std::string_view, 8> kTypes = {"", "s", "n", "b", "e", "str", "inlineStr", "d"};
 constexpr std::uint8_t kSharedString = 1;
 
 std::optional<std::uint8_t> TypeIndex(std::string_view type) {
@@ -41,12 +43,10 @@ std::optional<std::string_view> OnlyText(const pugi::xml_node& element) {
   return std::string_view(text.value());
 }
 
-bool ReadAttributes(const pugi::xml_node& element, CellPos pos, CompactCell& cell, std::string& scratch) {
+bool ReadAttributes(const pugi::xml_node& element, CellPos pos, CompactCell& cell) {
   pugi::xml_attribute attribute = element.first_attribute();
   if (!attribute || std::strcmp(attribute.name(), "r") != 0) return false;
-  scratch.clear();
-  AppendCellPosText(scratch, pos);
-  if (scratch != attribute.value()) return false;
+  if (!IsCellPosText(attribute.value(), pos)) return false;
   bool style = false;
   for (attribute = attribute.next_attribute(); attribute; attribute = attribute.next_attribute()) {
     const std::string_view name = attribute.name();
@@ -101,13 +101,11 @@ void StoreText(CompactCell& cell, std::string_view text, std::string& values) {
 
 }  // namespace
 
-const char* CompactCell::TypeName() const { return kTypes[type]; }
+const char* CompactCell::TypeName() const { return kTypes[type].data(); }
 
 std::optional<CompactCell> CompactCellOf(const pugi::xml_node& element, CellPos pos, std::string& values) {
   CompactCell cell;
-  // Kept from call to call: one reference is checked for every cell.
-  thread_local std::string reference;
-  if (!Named(element, "c") || !ReadAttributes(element, pos, cell, reference)) return std::nullopt;
+  if (!Named(element, "c") || !ReadAttributes(element, pos, cell)) return std::nullopt;
   const std::optional<std::string_view> text = ReadContent(element, cell);
   if (!text) return std::nullopt;
   if (cell.type == kSharedString && cell.form != CompactCell::Form::Empty) {
@@ -140,7 +138,7 @@ pugi::xml_node AppendCellElement(pugi::xml_node parent, CellPos pos, const Compa
     if (cell.style != CompactCell::kNoStyle) element.append_attribute("s").set_value(cell.style);
   };
   if (!cell.styleAfterType) style();
-  if (cell.type != 0) element.append_attribute("t").set_value(kTypes[cell.type]);
+  if (cell.type != 0) element.append_attribute("t").set_value(cell.TypeName());
   if (cell.styleAfterType) style();
   std::string index;
   const std::string_view text = ValueText(cell, values, index);

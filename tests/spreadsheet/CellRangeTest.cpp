@@ -29,5 +29,17 @@ TEST(CellRangeTest, ReadsReferencesAsTheFormulaReaderDoes) {
   EXPECT_FALSE(ParseCellPos("XFE1"));
 }
 
+// A cell's reference is kept as it stands only when it is exactly what
+// would be written for the cell.
+TEST(CellRangeTest, KnowsTheWrittenFormOfAReference) {
+  const CellPos positions[] = {{1, 1}, {12, 2}, {400, 52}, {1048576, 16384}, {10, 27}};
+  for (const char* text : {"A1", "B12", "AZ400", "XFD1048576", "AA10", "A01", "a1", "b12", "$A$1", "A$1",
+                           "AZ0400", "AAAA1", "A", "1", "", "A1 ", " A1", "B12B", "XFE1"}) {
+    for (const CellPos& pos : positions) {
+      EXPECT_EQ(IsCellPosText(text, pos), text == CellPosText(pos)) << text << " at " << pos.row << "," << pos.column;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace sheet
