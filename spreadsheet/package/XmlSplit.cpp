@@ -67,6 +67,26 @@ bool HoldsMarkupBeyondElements(std::string_view text) {
   return false;
 }
 
+// Most tags are no end tag, or end another element: the first letter of
+// the name tells, before the whole name is compared.
+bool EndTagAt(std::string_view text, std::size_t at, std::string_view close) {
+  if (text.size() - at < close.size()) return false;
+  return (close.size() <= 2 || text[at + 2] == close[2]) && text.compare(at, close.size(), close) == 0;
+}
+
+// Where the element's content ends: at the first end tag of its name, in
+// one pass over the tags that also refuses any "<!" or "<?" before it
+// (a sheet's cells hold some hundred thousand tags).
+std::optional<std::size_t> ContentEnd(std::string_view text, std::size_t contentAt, std::string_view close) {
+  for (std::size_t at = text.find('<', contentAt); at != std::string_view::npos; at = text.find('<', at + 1)) {
+    if (at + 1 == text.size()) break;
+    const char next = text[at + 1];
+    if (next == '!' || next == '?') return std::nullopt;
+    if (next == '/' && EndTagAt(text, at, close)) return at;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 std::optional<SplitXml> SplitAtElement(std::string_view text, std::string_view name) {
@@ -82,13 +102,13 @@ std::optional<SplitXml> SplitAtElement(std::string_view text, std::string_view n
   }
   const std::size_t contentAt = AfterTag(text, start);
   if (contentAt == std::string_view::npos || text[contentAt - 2] == '/') return std::nullopt;
-  const std::size_t contentEnd = text.find("</" + std::string(name), contentAt);
-  if (contentEnd == std::string_view::npos || contentEnd == contentAt) return std::nullopt;
-  const std::string_view content = text.substr(contentAt, contentEnd - contentAt);
-  if (HoldsMarkupBeyondElements(content) || content.find("xmlns") != std::string_view::npos) return std::nullopt;
+  const std::optional<std::size_t> contentEnd = ContentEnd(text, contentAt, "</" + std::string(name));
+  if (!contentEnd || *contentEnd == contentAt) return std::nullopt;
+  const std::string_view content = text.substr(contentAt, *contentEnd - contentAt);
+  if (content.find("xmlns") != std::string_view::npos) return std::nullopt;
   SplitXml split;
   split.outer.reserve(text.size() - content.size());
-  split.outer.append(text.substr(0, contentAt)).append(text.substr(contentEnd));
+  split.outer.append(text.substr(0, contentAt)).append(text.substr(*contentEnd));
   split.elementAt = start;
   split.contentAt = contentAt;
   split.content = content;
