@@ -64,11 +64,7 @@ TEST(XmlDocumentTest, KeepsWhatItDoesNotModelAndCarriageReturns) {
   EXPECT_EQ(SerializeXml(*ParseXml(written, "part.xml")), written);
 }
 
-std::size_t Occurrences(const std::string& text, const std::string& what) {
-  std::size_t count = 0;
-  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++count;
-  return count;
-}
+using test::Occurrences;
 
 // A damaged part may bind the usual prefix to another namespace, on the
 // element itself or on its root; the id written then may neither repeat an
