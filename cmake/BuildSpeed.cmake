@@ -26,3 +26,12 @@ option(FENNICK_UNITY_BUILD "Compile the sources of a target in batches" ON)
 set(FENNICK_UNITY_BATCH_SIZE 8 CACHE STRING "Sources in one unity batch")
 set(CMAKE_UNITY_BUILD ${FENNICK_UNITY_BUILD})
 set(CMAKE_UNITY_BUILD_BATCH_SIZE ${FENNICK_UNITY_BATCH_SIZE})
+
+# A tree built for the suite needs of the product's debug information only
+# the line tables (-g1), for the stack traces of a failing test; full
+# information makes its compile about a third dearer.  The test command
+# asks for it; a tree for a debugger keeps the full information.
+option(FENNICK_LINE_TABLES_ONLY "Keep only the line tables of the debug information" OFF)
+if(FENNICK_LINE_TABLES_ONLY)
+  add_compile_options(-g1)
+endif()

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "ChildProcess.h"
-#include "TestFolder.h"
+#include "FileFixtures.h"
 #include "system/FileApi.h"
 
 namespace {
@@ -41,21 +41,21 @@ class SettingsLocatorTest : public ::testing::Test {
     return RunAsNobody([this] { return GetSettingsFileName(hostFolder); });
   }
 
-  TestFolder root;
+  fixtures::TempFolder root;
   const std::string hostFolder = root / "host";
   const std::string configHome = root / "config";
   std::optional<std::string> savedConfigHome;
 };
 
 TEST_F(SettingsLocatorTest, PresentFileIsUsedAsItIs) {
-  WriteBytes(HostSettings(), "[Fennick_MS_EXCEL]\r\nMaskForName=x\r\n");
+  fixtures::WriteBytes(HostSettings(), "[Fennick_MS_EXCEL]\r\nMaskForName=x\r\n");
   EXPECT_EQ(GetSettingsFileName(hostFolder), HostSettings());
-  EXPECT_EQ(ReadBytes(HostSettings()), "[Fennick_MS_EXCEL]\r\nMaskForName=x\r\n");
+  EXPECT_EQ(fixtures::ReadBytes(HostSettings()), "[Fennick_MS_EXCEL]\r\nMaskForName=x\r\n");
   EXPECT_FALSE(fs::exists(FallbackFolder()));
 }
 
 TEST_F(SettingsLocatorTest, FolderWithTrailingSlashGivesOneSlash) {
-  WriteBytes(HostSettings(), "");
+  fixtures::WriteBytes(HostSettings(), "");
   EXPECT_EQ(GetSettingsFileName(hostFolder + "/"), HostSettings());
 }
 
@@ -67,26 +67,26 @@ TEST_F(SettingsLocatorTest, MissingFileInWritableFolderIsCreatedEmpty) {
 }
 
 TEST_F(SettingsLocatorTest, ReadOnlyFileMovesToApplicationData) {
-  WriteBytes(HostSettings(), "kept");
+  fixtures::WriteBytes(HostSettings(), "kept");
   ASSERT_TRUE(win::SetFileAttributes(HostSettings(), win::FILE_ATTRIBUTE_READONLY));
   EXPECT_EQ(GetSettingsFileName(hostFolder), FallbackSettings());
   EXPECT_TRUE(fs::is_directory(FallbackFolder()));
   // The file there is left to the first write.
   EXPECT_FALSE(fs::exists(FallbackSettings()));
-  EXPECT_EQ(ReadBytes(HostSettings()), "kept");
+  EXPECT_EQ(fixtures::ReadBytes(HostSettings()), "kept");
 }
 
 TEST_F(SettingsLocatorTest, ExistingFallbackFolderIsUsed) {
-  WriteBytes(HostSettings(), "");
+  fixtures::WriteBytes(HostSettings(), "");
   ASSERT_TRUE(win::SetFileAttributes(HostSettings(), win::FILE_ATTRIBUTE_READONLY));
   fs::create_directory(FallbackFolder());
-  WriteBytes(FallbackSettings(), "earlier");
+  fixtures::WriteBytes(FallbackSettings(), "earlier");
   EXPECT_EQ(GetSettingsFileName(hostFolder), FallbackSettings());
-  EXPECT_EQ(ReadBytes(FallbackSettings()), "earlier");
+  EXPECT_EQ(fixtures::ReadBytes(FallbackSettings()), "earlier");
 }
 
 TEST_F(SettingsLocatorTest, DeniedWithoutApplicationDataKeepsTheHostPath) {
-  WriteBytes(HostSettings(), "");
+  fixtures::WriteBytes(HostSettings(), "");
   ASSERT_TRUE(win::SetFileAttributes(HostSettings(), win::FILE_ATTRIBUTE_READONLY));
   fs::remove(configHome);
   EXPECT_EQ(GetSettingsFileName(hostFolder), HostSettings());
@@ -94,11 +94,11 @@ TEST_F(SettingsLocatorTest, DeniedWithoutApplicationDataKeepsTheHostPath) {
 }
 
 TEST_F(SettingsLocatorTest, FileHeldWithoutSharingKeepsItsPath) {
-  WriteBytes(HostSettings(), "held");
+  fixtures::WriteBytes(HostSettings(), "held");
   const ChildHoldingFile holder(HostSettings(), 0);
   ASSERT_TRUE(holder.Holding());
   EXPECT_EQ(GetSettingsFileName(hostFolder), HostSettings());
-  EXPECT_EQ(ReadBytes(HostSettings()), "held");
+  EXPECT_EQ(fixtures::ReadBytes(HostSettings()), "held");
   EXPECT_FALSE(fs::exists(FallbackFolder()));
 }
 

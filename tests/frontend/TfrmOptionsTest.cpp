@@ -25,7 +25,7 @@
 
 #include "TCheckListBox.h"
 #include "TOpenDialog.h"
-#include "TestFolder.h"
+#include "FileFixtures.h"
 #include "TestNames.h"
 #include "WidgetTesting.h"
 #include "rplOptions.h"
@@ -162,9 +162,9 @@ TEST_F(OptionsDialogTest, ShowsTheEnglishTextsAtTheirPlaces) {
 }
 
 TEST_F(OptionsDialogTest, LanguageTextsReplaceTheirCaptionsOnly) {
-  TestFolder folder;
+  fixtures::TempFolder folder;
   ASSERT_TRUE(folder.Valid());
-  WriteBytes(folder / "fennick_excel_test.lnm",
+  fixtures::WriteBytes(folder / "fennick_excel_test.lnm",
              "346=&Weiter\r\n352=Schriftfarbe \xC3\xBC" "bernehmen\r\n"
              "354=Den gleichen kursiven Stil der Schrift setzen, auch wenn dieser Text nicht passt\r\n");
   ASSERT_TRUE(Translator().LoadFromFile(folder / "fennick_excel_test.lnm"));

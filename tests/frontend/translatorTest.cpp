@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "ChildProcess.h"
-#include "TestFolder.h"
+#include "FileFixtures.h"
 #include "TestNames.h"
 
 namespace {
@@ -27,11 +27,11 @@ class TranslatorTest : public ::testing::Test {
 
   // Loads the bytes as a language file.
   bool Load(std::string_view bytes, const std::string& name = "fennick_excel_test.lnm") {
-    WriteBytes(folder / name, bytes);
+    fixtures::WriteBytes(folder / name, std::string(bytes));
     return table.LoadFromFile(folder / name);
   }
 
-  TestFolder folder;
+  fixtures::TempFolder folder;
   TClassTranslator table{9500, 3000};
 };
 
@@ -205,7 +205,7 @@ TEST_F(TranslatorTest, SecondFileReplacesOnlyTheIdsItHolds) {
 
 TEST_F(TranslatorTest, FileThatAnotherProcessSharesStillLoads) {
   const std::string path = folder / "shared.lnm";
-  WriteBytes(path, "209=shared\r\n");
+  fixtures::WriteBytes(path, "209=shared\r\n");
   const ChildHoldingFile holder(path, win::FILE_SHARE_READ | win::FILE_SHARE_WRITE);
   ASSERT_TRUE(holder.Holding());
   EXPECT_TRUE(table.LoadFromFile(path));
@@ -214,7 +214,7 @@ TEST_F(TranslatorTest, FileThatAnotherProcessSharesStillLoads) {
 
 TEST_F(TranslatorTest, FileThatAnotherProcessHoldsExclusivelyDoesNotLoad) {
   const std::string path = folder / "locked.lnm";
-  WriteBytes(path, "209=locked\r\n");
+  fixtures::WriteBytes(path, "209=locked\r\n");
   const ChildHoldingFile holder(path, 0);
   ASSERT_TRUE(holder.Holding());
   EXPECT_FALSE(table.LoadFromFile(path));
@@ -240,7 +240,7 @@ TEST_F(TranslatorTest, BigFileOfManyLinesLoadsWhole) {
 // What no language file is does not get read: the English texts stay.
 TEST_F(TranslatorTest, OversizedOrSpecialFileIsNotLoaded) {
   const std::string big = folder / "big.lnm";
-  WriteBytes(big, "209=too big\r\n");
+  fixtures::WriteBytes(big, "209=too big\r\n");
   for (const off_t size : {off_t{(16 << 20) + 1}, off_t{1} << 30}) {
     ASSERT_EQ(::truncate(big.c_str(), size), 0);  // sparse
     EXPECT_FALSE(table.LoadFromFile(big)) << size;
@@ -260,7 +260,7 @@ TEST_F(TranslatorTest, OversizedOrSpecialFileIsNotLoaded) {
 
 TEST_F(TranslatorTest, LanguageLoadedBeforeTheDefaultsStillWins) {
   TClassTranslator fresh(9500, 3000);
-  WriteBytes(folder / "early.lnm", "215=Terminé !\r\n");
+  fixtures::WriteBytes(folder / "early.lnm", "215=Terminé !\r\n");
   ASSERT_TRUE(fresh.LoadFromFile(folder / "early.lnm"));
   fresh.SetText(215, "Operation completed!");
   EXPECT_STREQ(fresh.GetText(215), "Terminé !");

@@ -67,7 +67,7 @@ std::vector<std::string> ProjectPages() {
 }
 
 TEST(HelpFile, HasTheCompiledHelpHeader) {
-  const std::string bytes = ReadBytes(HelpFile());
+  const std::string bytes = fixtures::ReadBytes(HelpFile());
   ASSERT_GE(bytes.size(), 0x60u);
   EXPECT_EQ(bytes.substr(0, 4), "ITSF");
   EXPECT_EQ(bytes.substr(4, 4), std::string("\x03\x00\x00\x00", 4));  // version 3
@@ -92,7 +92,7 @@ TEST(HelpFile, AReaderListsEveryPageOfTheProject) {
 }
 
 TEST(HelpFile, PagesComeOutWholeAndLinkOnlyToPagesItHolds) {
-  TestFolder out;
+  fixtures::TempFolder out;
   ASSERT_TRUE(out.Valid());
   int status = -1;
   const std::string log =
@@ -103,15 +103,15 @@ TEST(HelpFile, PagesComeOutWholeAndLinkOnlyToPagesItHolds) {
   const std::set<std::string> held(pages.begin(), pages.end());
   std::size_t links = 0;
   for (const std::string& page : pages) {
-    const std::string extracted = ReadBytes(out / page);
-    EXPECT_EQ(extracted, ReadBytes(HelpSources() + "/" + page)) << page;
+    const std::string extracted = fixtures::ReadBytes(out / page);
+    EXPECT_EQ(extracted, fixtures::ReadBytes(HelpSources() + "/" + page)) << page;
     for (const std::string& target : LinkedFiles(extracted)) {
       EXPECT_EQ(held.count(target), 1u) << page << " links to " << target;
       ++links;
     }
   }
   EXPECT_GT(links, pages.size());  // every page links to the stylesheet and others
-  for (const std::string& target : LinkedFiles(ReadBytes(out / "contents.hhc"))) {
+  for (const std::string& target : LinkedFiles(fixtures::ReadBytes(out / "contents.hhc"))) {
     EXPECT_EQ(held.count(target), 1u) << "the contents name " << target;
   }
 }

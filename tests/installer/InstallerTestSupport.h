@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "TestFolder.h"
+#include "FileFixtures.h"
 #include "system/Registry.h"
 
 namespace installer_test {
@@ -87,7 +87,7 @@ class InstallerFolders {
   std::string operator/(const std::string& name) const { return root_ / name; }
 
  private:
-  TestFolder root_;
+  fixtures::TempFolder root_;
 };
 
 }  // namespace installer_test

@@ -145,7 +145,7 @@ std::vector<std::string> Lines(const std::string& bytes) {
 
 class LanguageFileTest : public ::testing::TestWithParam<std::string> {
  protected:
-  std::string Bytes() const { return ReadBytes(LanguageFile(GetParam())); }
+  std::string Bytes() const { return fixtures::ReadBytes(LanguageFile(GetParam())); }
 };
 
 TEST_P(LanguageFileTest, LoadsIntoTheStringTableWithEveryId) {

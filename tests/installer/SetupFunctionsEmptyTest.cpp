@@ -5,13 +5,13 @@
 #include <vector>
 
 #include "SetupFunctions.h"
-#include "TestFolder.h"
+#include "FileFixtures.h"
 
 // This test program carries file1 and an empty file2.
 namespace {
 
 TEST(CopyOfAnEmptyResource, CountsAsMissingAndCreatesNoFile) {
-  TestFolder folder;
+  fixtures::TempFolder folder;
   ASSERT_TRUE(folder.Valid());
   std::vector<std::string> texts;
   std::vector<win::DWORD> codes;

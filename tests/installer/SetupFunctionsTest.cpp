@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "ChildProcess.h"
-#include "TestFolder.h"
+#include "FileFixtures.h"
 #include "system/ErrorText.h"
 #include "system/Resources.h"
 
@@ -64,7 +64,7 @@ class CopyThreadTest : public ::testing::Test {
     return {static_cast<const char*>(win::LockResource(resource)), win::SizeofResource(resource)};
   }
 
-  TestFolder folder;
+  fixtures::TempFolder folder;
   std::vector<std::int32_t> progress;
   std::vector<Report> errors;
   std::optional<std::size_t> stopAtReport;
@@ -86,8 +86,8 @@ TEST_F(CopyThreadTest, WritesEveryResourceWholeWithProgressInChunks) {
   EXPECT_EQ(result, kCopyDone);
   EXPECT_EQ(resultAtTerminate, kCopyDone);
   EXPECT_TRUE(errors.empty());
-  EXPECT_EQ(ReadBytes(folder / "first.bin"), Resource("file1"));
-  EXPECT_EQ(ReadBytes(folder / "second.bin"), Resource("file2"));
+  EXPECT_EQ(fixtures::ReadBytes(folder / "first.bin"), Resource("file1"));
+  EXPECT_EQ(fixtures::ReadBytes(folder / "second.bin"), Resource("file2"));
   EXPECT_EQ(total, kFile1Size + kFile2Size);
   EXPECT_EQ(written, total);
   // Before each file, then after each chunk: 200000, 400000 and 450000 of
@@ -96,10 +96,10 @@ TEST_F(CopyThreadTest, WritesEveryResourceWholeWithProgressInChunks) {
 }
 
 TEST_F(CopyThreadTest, AnExistingFileIsEmptiedAndOverwritten) {
-  WriteBytes(folder / "second.bin", std::string(5000, 'x'));
+  fixtures::WriteBytes(folder / "second.bin", std::string(5000, 'x'));
   Copy({"/second.bin"});
   EXPECT_EQ(result, kCopyDone);
-  EXPECT_EQ(ReadBytes(folder / "second.bin"), Resource("file1"));
+  EXPECT_EQ(fixtures::ReadBytes(folder / "second.bin"), Resource("file1"));
 }
 
 TEST_F(CopyThreadTest, LaterChangesToTheCallersListDoNotReachTheThread) {
@@ -118,13 +118,13 @@ TEST_F(CopyThreadTest, MissingResourceFailsBeforeItsFileIsCreated) {
   EXPECT_EQ(errors[0].code, win::ERROR_RESOURCE_NAME_NOT_FOUND);
   EXPECT_FALSE(Exists("third.bin"));
   // Files written whole before stay.
-  EXPECT_EQ(ReadBytes(folder / "first.bin"), Resource("file1"));
-  EXPECT_EQ(ReadBytes(folder / "second.bin"), Resource("file2"));
+  EXPECT_EQ(fixtures::ReadBytes(folder / "first.bin"), Resource("file1"));
+  EXPECT_EQ(fixtures::ReadBytes(folder / "second.bin"), Resource("file2"));
 }
 
 struct CreateFailure {
   const char* what;
-  std::function<void(const TestFolder&)> prepare;
+  std::function<void(const fixtures::TempFolder&)> prepare;
   win::DWORD code;
 };
 
@@ -132,14 +132,14 @@ TEST_F(CopyThreadTest, TargetThatCannotBeCreatedFailsWithTheSystemsCode) {
   std::unique_ptr<ChildHoldingFile> holder;
   const std::vector<CreateFailure> cases = {
       {"read-only file",
-       [](const TestFolder& f) {
-         WriteBytes(f / "second.bin", "old");
+       [](const fixtures::TempFolder& f) {
+         fixtures::WriteBytes(f / "second.bin", "old");
          ::chmod((f / "second.bin").c_str(), 0444);
        },
        win::ERROR_ACCESS_DENIED},
       {"held by another process without sharing",
-       [&holder](const TestFolder& f) {
-         WriteBytes(f / "second.bin", "old");
+       [&holder](const fixtures::TempFolder& f) {
+         fixtures::WriteBytes(f / "second.bin", "old");
          holder = std::make_unique<ChildHoldingFile>(f / "second.bin", 0);
          ASSERT_TRUE(holder->Holding());
        },
@@ -147,7 +147,7 @@ TEST_F(CopyThreadTest, TargetThatCannotBeCreatedFailsWithTheSystemsCode) {
   };
   for (const CreateFailure& failure : cases) {
     SCOPED_TRACE(failure.what);
-    TestFolder target;
+    fixtures::TempFolder target;
     ASSERT_TRUE(target.Valid());
     failure.prepare(target);
     errors.clear();
@@ -156,8 +156,8 @@ TEST_F(CopyThreadTest, TargetThatCannotBeCreatedFailsWithTheSystemsCode) {
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0].text, "CREATE FILE: Error ");
     EXPECT_EQ(errors[0].code, failure.code) << win::SysErrorMessage(errors[0].code);
-    EXPECT_EQ(ReadBytes(target / "first.bin"), Resource("file1"));
-    EXPECT_EQ(ReadBytes(target / "second.bin"), "old");
+    EXPECT_EQ(fixtures::ReadBytes(target / "first.bin"), Resource("file1"));
+    EXPECT_EQ(fixtures::ReadBytes(target / "second.bin"), "old");
     holder.reset();
   }
 }
@@ -224,9 +224,9 @@ TEST_F(CopyThreadTest, ACopyThatEndsEarlyLeavesThePreviousFileAsItWas) {
   };
   for (const EarlyEnd& end : cases) {
     SCOPED_TRACE(end.what);
-    TestFolder target;
+    fixtures::TempFolder target;
     ASSERT_TRUE(target.Valid());
-    WriteBytes(target / "first.bin", old);
+    fixtures::WriteBytes(target / "first.bin", old);
     ::chmod((target / "first.bin").c_str(), 0640);
     errors.clear();
     progress.clear();
@@ -241,7 +241,7 @@ TEST_F(CopyThreadTest, ACopyThatEndsEarlyLeavesThePreviousFileAsItWas) {
     if (!errors.empty()) {
       EXPECT_EQ(errors[0].text, "WRITE TO FILE: Error ");
     }
-    EXPECT_EQ(ReadBytes(target / "first.bin"), old);
+    EXPECT_EQ(fixtures::ReadBytes(target / "first.bin"), old);
     struct stat st {};
     ASSERT_EQ(::stat((target / "first.bin").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
@@ -258,7 +258,7 @@ TEST_F(CopyThreadTest, ACopyThatEndsEarlyLeavesThePreviousFileAsItWas) {
 // file's mode.
 TEST_F(CopyThreadTest, AReplacedFileIsANewFileAndTheOldOneStaysWholeForItsReaders) {
   const std::string old(300000, 'o');
-  WriteBytes(folder / "first.bin", old);
+  fixtures::WriteBytes(folder / "first.bin", old);
   ::chmod((folder / "first.bin").c_str(), 0750);
   const int reader = ::open((folder / "first.bin").c_str(), O_RDONLY | O_CLOEXEC);
   ASSERT_GE(reader, 0);
@@ -270,7 +270,7 @@ TEST_F(CopyThreadTest, AReplacedFileIsANewFileAndTheOldOneStaysWholeForItsReader
   ASSERT_EQ(::stat((folder / "first.bin").c_str(), &after), 0);
   EXPECT_NE(after.st_ino, before.st_ino);
   EXPECT_EQ(after.st_mode & 07777, 0750u);
-  EXPECT_EQ(ReadBytes(folder / "first.bin"), Resource("file1"));
+  EXPECT_EQ(fixtures::ReadBytes(folder / "first.bin"), Resource("file1"));
   std::string seen(old.size() + 1, '\0');
   const ssize_t read = ::pread(reader, seen.data(), seen.size(), 0);
   ::close(reader);
@@ -283,9 +283,9 @@ TEST_F(CopyThreadTest, AReplacedFileIsANewFileAndTheOldOneStaysWholeForItsReader
 // the folder or to nothing, is replaced by the file itself; what it
 // pointed at is never written or created.
 TEST_F(CopyThreadTest, ALinkUnderATargetNameIsReplacedAndNeverFollowed) {
-  TestFolder outside;
+  fixtures::TempFolder outside;
   ASSERT_TRUE(outside.Valid());
-  WriteBytes(outside / "victim.txt", "precious");
+  fixtures::WriteBytes(outside / "victim.txt", "precious");
   std::filesystem::create_symlink(outside / "victim.txt", folder / "first.bin");
   std::filesystem::create_symlink(outside / "nothing yet.txt", folder / "second.bin");
   Copy({"/first.bin", "/second.bin"});
@@ -294,9 +294,9 @@ TEST_F(CopyThreadTest, ALinkUnderATargetNameIsReplacedAndNeverFollowed) {
   for (const char* name : {"first.bin", "second.bin"}) {
     EXPECT_FALSE(std::filesystem::is_symlink(folder / name)) << name;
   }
-  EXPECT_EQ(ReadBytes(folder / "first.bin"), Resource("file1"));
-  EXPECT_EQ(ReadBytes(folder / "second.bin"), Resource("file2"));
-  EXPECT_EQ(ReadBytes(outside / "victim.txt"), "precious");
+  EXPECT_EQ(fixtures::ReadBytes(folder / "first.bin"), Resource("file1"));
+  EXPECT_EQ(fixtures::ReadBytes(folder / "second.bin"), Resource("file2"));
+  EXPECT_EQ(fixtures::ReadBytes(outside / "victim.txt"), "precious");
   EXPECT_FALSE(std::filesystem::exists(outside / "nothing yet.txt"));
 }
 
@@ -326,7 +326,7 @@ TEST_F(CopyThreadTest, StopAfterAFilesLastChunkKeepsThatFileAndCopiesNoMore) {
   Copy({"/first.bin", "/second.bin"});
   EXPECT_EQ(result, kCopyStopped);
   EXPECT_TRUE(errors.empty());
-  EXPECT_EQ(ReadBytes(folder / "first.bin"), Resource("file1"));
+  EXPECT_EQ(fixtures::ReadBytes(folder / "first.bin"), Resource("file1"));
   EXPECT_FALSE(Exists("second.bin"));
 }
 

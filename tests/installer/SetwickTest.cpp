@@ -62,7 +62,7 @@ class SetwickTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(folders.Valid());
     std::filesystem::create_directories(ProgramFiles());
-    WriteBytes(Script(), kElevateScript);
+    fixtures::WriteBytes(Script(), kElevateScript);
     std::filesystem::permissions(Script(), std::filesystem::perms::owner_all);
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     ::setenv("ORVANTA_PROGRAM_FILES", ProgramFiles().c_str(), 1);
@@ -143,7 +143,7 @@ class SetwickTest : public ::testing::Test {
     for (std::size_t n = 1; n <= InstalledNames().size(); ++n) {
       const std::string& name = InstalledNames()[n - 1];
       const std::string target = folders.Host() + "/" + name;
-      if (ReadBytes(target) != ReadBytes(BuiltFile(name))) return false;
+      if (fixtures::ReadBytes(target) != fixtures::ReadBytes(BuiltFile(name))) return false;
       const auto value = PluginValue("SourceFile" + std::to_string(n));
       if (!value || value->text != target) return false;
     }
@@ -276,7 +276,7 @@ TEST_F(SetwickTest, AStartWithoutWriteAccessWhileAWizardRunsOnThatPathEndsAtOnce
 
 TEST_F(SetwickTest, ARefusedElevationEndsTheFirstProcessAtOnceAndTheRunFails) {
   DenyProgramFiles();
-  WriteBytes(Script(), kRefusingElevateScript);
+  fixtures::WriteBytes(Script(), kRefusingElevateScript);
   for (const bool unattended : {true, false}) {
     SCOPED_TRACE(unattended ? "unattended" : "with a person at the screen");
     const RunResult run = Run(unattended ? std::vector<std::string>{"--unattended"}

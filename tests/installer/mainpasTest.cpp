@@ -292,7 +292,7 @@ TEST_F(WizardTest, CopyThenFinishInstallsTheEightFilesAndRegistersThePlugin) {
   EXPECT_TRUE(boxes.empty());
   for (std::size_t n = 1; n <= 8; ++n) {
     const std::string& name = InstalledNames()[n - 1];
-    EXPECT_EQ(ReadBytes(Installed(name)), ReadBytes(BuiltFile(name))) << name;
+    EXPECT_EQ(fixtures::ReadBytes(Installed(name)), fixtures::ReadBytes(BuiltFile(name))) << name;
     const auto value = PluginValue("SourceFile" + std::to_string(n));
     ASSERT_TRUE(value) << n;
     EXPECT_EQ(value->type, win::REG_SZ);
@@ -321,7 +321,7 @@ TEST_F(WizardTest, AHostFolderEndingInASeparatorGivesDoubledSeparators) {
 
 TEST_F(WizardTest, AReadOnlyPluginLibraryEndsTheInstallerWithTheAdministratorsNotice) {
   RegisterHost(folders.Host(), 2, 0);
-  WriteBytes(Installed("FNForMsExcel.plgn"), "old");
+  fixtures::WriteBytes(Installed("FNForMsExcel.plgn"), "old");
   ::chmod(Installed("FNForMsExcel.plgn").c_str(), 0444);
   Next()->click();
   ASSERT_EQ(boxes.size(), 1u);  // the notice, and no close question after it
@@ -330,7 +330,7 @@ TEST_F(WizardTest, AReadOnlyPluginLibraryEndsTheInstallerWithTheAdministratorsNo
   EXPECT_EQ(boxes[0].text, "Please launch the setup program with administrator's rights.");
   EXPECT_EQ(boxes[0].buttons, QMessageBox::Ok);
   EXPECT_FALSE(form->isVisible());
-  EXPECT_EQ(ReadBytes(Installed("FNForMsExcel.plgn")), "old");
+  EXPECT_EQ(fixtures::ReadBytes(Installed("FNForMsExcel.plgn")), "old");
   EXPECT_FALSE(std::filesystem::exists(Installed("Fennick_Excel.chm")));
   EXPECT_FALSE(PluginValue("SourceFile1"));
 }
@@ -349,7 +349,7 @@ TEST_F(WizardTest, AccessTestLeavesOtherFailuresToTheCopy) {
 
 TEST_F(WizardTest, ALibraryHeldByAnotherProgramFailsTheCopyWithTheSystemsText) {
   RegisterHost(folders.Host(), 2, 0);
-  WriteBytes(Installed("FNForMsExcel.plgn"), "old");
+  fixtures::WriteBytes(Installed("FNForMsExcel.plgn"), "old");
   const ChildHoldingFile holder(Installed("FNForMsExcel.plgn"), 0);
   ASSERT_TRUE(holder.Holding());
   Next()->click();
@@ -416,7 +416,7 @@ TEST_P(QuestionDuringCopyTest, ACopyThatEndsWhileTheQuestionIsOpenBringsUpTheFin
   form->close();
   EXPECT_TRUE(finishedBehind);
   for (const std::string& name : InstalledNames()) {
-    EXPECT_EQ(ReadBytes(Installed(name)), ReadBytes(BuiltFile(name))) << name;
+    EXPECT_EQ(fixtures::ReadBytes(Installed(name)), fixtures::ReadBytes(BuiltFile(name))) << name;
   }
   if (GetParam() == QMessageBox::Yes) {
     EXPECT_FALSE(form->isVisible());
@@ -439,7 +439,7 @@ TEST_F(WizardTest, ClosingTheFinishPageKeepsTheFilesAndRegistersNothing) {
   form->close();
   EXPECT_FALSE(form->isVisible());
   EXPECT_TRUE(boxes.empty());
-  EXPECT_EQ(ReadBytes(Installed("FNForMsExcel.plgn")), ReadBytes(BuiltFile("FNForMsExcel.plgn")));
+  EXPECT_EQ(fixtures::ReadBytes(Installed("FNForMsExcel.plgn")), fixtures::ReadBytes(BuiltFile("FNForMsExcel.plgn")));
   EXPECT_FALSE(PluginValue("SourceFile1"));
 }
 

@@ -21,8 +21,8 @@ namespace {
 using test::CellAt;
 using test::Fixture;
 
-ole::Variant I(std::int32_t value) { return ole::Variant(value); }
-ole::Variant Path(const std::string& path) { return ole::Variant::FromAnsi(path); }
+using test::I;
+using test::Path;
 
 ole::HRESULT CodeOf(const std::function<void()>& call) {
   try {

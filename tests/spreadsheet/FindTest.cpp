@@ -21,7 +21,7 @@ constexpr std::int32_t xlFormulas = -4123;
 constexpr std::int32_t xlPart = 2;
 constexpr std::int32_t xlWhole = 1;
 
-ole::Variant I(std::int32_t value) { return ole::Variant(value); }
+using test::I;
 
 ole::Variant FindAfter(const ole::Variant& cells, const std::u16string& what, const ole::Variant& after,
                        std::int32_t lookIn, std::int32_t lookAt = xlPart, bool matchCase = false) {

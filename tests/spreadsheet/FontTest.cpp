@@ -17,7 +17,7 @@ using test::CellAt;
 using test::Fixture;
 using test::OpenWorkbook;
 
-ole::Variant I(std::int32_t value) { return ole::Variant(value); }
+using test::I;
 ole::Variant Color(std::uint32_t red, std::uint32_t green, std::uint32_t blue) {
   return ole::Variant(static_cast<double>(red + green * 256 + blue * 65536));
 }
@@ -352,11 +352,7 @@ std::string Group(const std::string& xml, const std::string& group) {
   return xml.substr(open, close - open);
 }
 
-std::size_t Occurrences(const std::string& text, const std::string& what) {
-  std::size_t count = 0;
-  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++count;
-  return count;
-}
+using test::Occurrences;
 
 // Elements of another namespace among the fonts, fills and cell formats
 // stay where they are and are no entries: what the application appends is

@@ -24,7 +24,7 @@ namespace {
 namespace fs = std::filesystem;
 using test::CellAt;
 
-ole::Variant I(std::int32_t value) { return ole::Variant(value); }
+using test::I;
 ole::Variant Rgb(std::uint32_t red, std::uint32_t green, std::uint32_t blue) {
   return ole::Variant(static_cast<std::int32_t>(red + green * 256 + blue * 65536));
 }

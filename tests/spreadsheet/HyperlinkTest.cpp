@@ -13,7 +13,7 @@ namespace {
 using test::Fixture;
 using test::OpenWorkbook;
 
-ole::Variant I(std::int32_t value) { return ole::Variant(value); }
+using test::I;
 
 ole::Variant Links(const ole::Variant& workbook, int sheet) {
   return test::Sheet(workbook, sheet).Get("HyperLinks");

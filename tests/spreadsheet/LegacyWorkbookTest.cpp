@@ -24,9 +24,9 @@ using test::CellAt;
 using test::Fixture;
 using test::OpenWorkbook;
 
-ole::Variant I(std::int32_t value) { return ole::Variant(value); }
+using test::I;
 ole::Variant Text(const char16_t* text) { return ole::Variant(text); }
-ole::Variant Path(const std::string& path) { return ole::Variant::FromAnsi(path); }
+using test::Path;
 
 bool IsPackage(const std::string& path) { return fixtures::ReadBytes(path).starts_with("PK\x03\x04"); }
 

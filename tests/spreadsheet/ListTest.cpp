@@ -22,7 +22,7 @@ using test::OpenWorkbook;
 
 using Lines = std::vector<std::string>;
 
-ole::Variant Path(const std::string& path) { return ole::Variant::FromAnsi(path); }
+using test::Path;
 
 std::string SavedCopy(ole::Variant& workbook, const fixtures::TempFolder& folder, const std::string& name) {
   const std::string saved = folder / name;

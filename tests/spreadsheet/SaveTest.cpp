@@ -23,7 +23,7 @@ using test::CellAt;
 using test::Fixture;
 using test::OpenWorkbook;
 
-ole::Variant Path(const std::string& path) { return ole::Variant::FromAnsi(path); }
+using test::Path;
 
 std::map<std::string, std::string> PartHashes(const std::string& path) {
   std::map<std::string, std::string> hashes;

@@ -30,6 +30,15 @@ std::string FixtureScript(const std::string& name) {
   return Environment("FENNICK_SOURCE_DIR") + "/tests/fixtures/spreadsheet/" + name;
 }
 
+ole::Variant I(std::int32_t value) { return ole::Variant(value); }
+ole::Variant Path(const std::string& path) { return ole::Variant::FromAnsi(path); }
+
+std::size_t Occurrences(const std::string& text, const std::string& what) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++count;
+  return count;
+}
+
 ole::Variant NewApplication() {
   ole::DispatchPtr application;
   if (CreateClassObject(kApplicationClassId, application) != ole::S_OK) {

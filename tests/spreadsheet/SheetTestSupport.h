@@ -3,6 +3,8 @@
 // ours (openpyxl, LibreOffice) run over a workbook.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -34,6 +36,13 @@ std::string PackagePart(const std::string& path, const std::string& part);
 bool HasLine(const std::vector<std::string>& lines, const std::string& line);
 std::vector<std::string> LinesStartingWith(const std::vector<std::string>& lines,
                                            const std::string& prefix);
+
+// Arguments of automation calls: a Long, and a path the way the engine
+// passes one.
+ole::Variant I(std::int32_t value);
+ole::Variant Path(const std::string& path);
+// How often what occurs in text, overlapping occurrences included.
+std::size_t Occurrences(const std::string& text, const std::string& what);
 
 std::u16string U(const std::string& utf8);
 std::string Utf8(const std::u16string& text);

@@ -117,7 +117,7 @@ TEST(SpecialFolders, TempPathEndsWithOneSlash) {
 
 TEST(SpecialFolders, ProgramFileIsThisTestProgram) {
   const std::string program = win::GetProgramFileName();
-  EXPECT_EQ(std::filesystem::path(program).filename(), "platform_special_folders_test");
+  EXPECT_EQ(std::filesystem::path(program).filename(), "platform_system_tests");
   EXPECT_TRUE(std::filesystem::path(program).is_absolute());
   EXPECT_TRUE(std::filesystem::is_regular_file(program));
 }
