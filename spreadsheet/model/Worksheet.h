@@ -237,11 +237,17 @@ class Worksheet {
   void IndexCells(std::size_t sharedStrings, std::string_view rows);
   // The row's number, checked against the one before.
   int RowNumber(pugi::xml_node row, int previous);
-  IndexedRow IndexRow(pugi::xml_node row, int number, std::size_t sharedStrings);
+  // The row's cells checked and indexed; when `compactable`, the row is
+  // marked compact and its cells' compact forms kept if all of them have
+  // one, from the same read of each cell.
+  IndexedRow IndexRow(pugi::xml_node row, int number, std::size_t sharedStrings, bool compactable);
+  // Forgets the compact forms a row's cells were given, with their texts
+  // from `valuesBefore` on.
+  void DropCompactCells(const IndexedRow& row, std::size_t valuesBefore);
   // Reads the rows of a piece of the rows' text into the part's sheetData.
   void IndexRowsOf(const pugi::xml_document& piece, pugi::xml_node data, int& previous, std::size_t sharedStrings);
-  // A row of a piece, as compact cells when all of them can be, else as a
-  // copy of its element.
+  // A row of a piece, as compact cells when IndexRow found that all of
+  // them can be, else as a copy of its element.
   void AdoptRow(IndexedRow row, pugi::xml_node data);
   bool HasContent(const IndexedCell& cell) const {
     return cell.node ? HasContent(cell.node) : compact_[cell.slot].HasContent();
