@@ -43,8 +43,8 @@ std::optional<std::string_view> OnlyText(const pugi::xml_node& element) {
   return std::string_view(text.value());
 }
 
-bool ReadAttributes(const CellElementParts& parts, CellPos pos, CompactCell& cell) {
-  if (!IsCellPosText(parts.r.value(), pos)) return false;
+bool ReadAttributes(const CellElementParts& parts, CompactCell& cell) {
+  if (!parts.plainReference) return false;
   if (parts.s) {
     const auto number = CanonicalNumber(parts.s.value());
     if (!number) return false;
@@ -138,9 +138,9 @@ CellElementParts ReadCellElement(const pugi::xml_node& element, const NamespaceS
   return parts;
 }
 
-std::optional<CompactCell> CompactCellOf(const CellElementParts& parts, CellPos pos, std::string& values) {
+std::optional<CompactCell> CompactCellOf(const CellElementParts& parts, std::string& values) {
   CompactCell cell;
-  if (!parts.compactShape || !parts.r || !ReadAttributes(parts, pos, cell)) return std::nullopt;
+  if (!parts.compactShape || !parts.r || !ReadAttributes(parts, cell)) return std::nullopt;
   const std::optional<std::string_view> text = ReadContent(parts, cell);
   if (!text) return std::nullopt;
   if (cell.type == kSharedString && cell.form != CompactCell::Form::Empty) {

@@ -54,14 +54,17 @@ struct CellElementParts {
   pugi::xml_node f, v, is;
   bool compactShape = true;
   bool styleAfterType = false;  // t came before s
+  // r is in the form CellPosText writes: the reader of r, which parses it
+  // for the index, says so.
+  bool plainReference = false;
 };
 // `element` is an element (found by its name in `scope`).
 CellElementParts ReadCellElement(const pugi::xml_node& element, const NamespaceScope& scope);
 
-// The compact form of the cell at `pos` whose element `parts` describe,
-// its text appended to `values`; nothing for an element that holds
-// anything else (then `values` is left as it was).
-std::optional<CompactCell> CompactCellOf(const CellElementParts& parts, CellPos pos, std::string& values);
+// The compact form of the cell whose element `parts` describe, its text
+// appended to `values`; nothing for an element that holds anything else
+// (then `values` is left as it was).
+std::optional<CompactCell> CompactCellOf(const CellElementParts& parts, std::string& values);
 
 // The element of a compact cell, appended to `parent`.
 pugi::xml_node AppendCellElement(pugi::xml_node parent, CellPos pos, const CompactCell& cell, std::string_view values);

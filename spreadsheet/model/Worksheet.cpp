@@ -160,7 +160,8 @@ SearchTexts::Slot Worksheet::NewSlot() {
 // until a format is appended there, and then as that one: a cell would
 // change its look when another cell is formatted.  Excel calls such a file
 // damaged; it is refused at open.
-void Worksheet::CheckStyleIndex(const pugi::xml_attribute& style, const std::function<std::string()>& holder) const {
+template <typename Holder>
+void Worksheet::CheckStyleIndex(const pugi::xml_attribute& style, const Holder& holder) const {
   if (style && style.as_uint(0) >= cellFormats_) {
     BadSheet(part_, "gives " + holder() + " a cell format that does not exist (" + style.value() + ")");
   }
@@ -198,13 +199,16 @@ Worksheet::IndexedRow Worksheet::IndexRow(pugi::xml_node row, int number, std::s
     CellPos pos{number, previous + 1};
     CellElementParts parts = ReadCellElement(cell, cellScope_);
     if (const pugi::xml_attribute& r = parts.r) {
-      const auto parsed = ParseCellPos(r.value());
+      std::optional<CellPos> parsed = ParsePlainCellPos(r.value());
+      parts.plainReference = parsed.has_value();
+      if (!parsed) parsed = ParseCellPos(r.value());
       if (!parsed) BadSheet(part_, "has a cell reference (\"" + std::string(r.value()) + "\") outside the grid");
       if (parsed->row != number) BadSheet(part_, "has the cell " + std::string(r.value()) + " in another row");
       pos = *parsed;
     } else {
       parts.r = cell.append_attribute("r");
       parts.r.set_value(CellPosText(pos).c_str());
+      parts.plainReference = true;
     }
     if (!InGrid(pos)) BadSheet(part_, "has a cell outside the grid");
     if (pos.column <= previous) BadSheet(part_, "has its cells out of order in row " + std::to_string(number));
@@ -212,16 +216,19 @@ Worksheet::IndexedRow Worksheet::IndexRow(pugi::xml_node row, int number, std::s
     const std::string_view type = parts.t.value();
     if (type == "s") CheckStringIndex(pos, parts.v, sharedStrings);
     CheckStyleIndex(parts.s, [&] { return "the cell " + CellPosText(pos); });
-    if (type == "inlineStr") {
-      CheckStringItem(parts.is, cellScope_,
-                      [&] { return "the cell " + CellPosText(pos) + " of \"" + part_ + "\""; });
-    }
     const SearchTexts::Slot slot = NewSlot();
     indexed.InsertCell(indexed.cells.size(), IndexedCell{pos.column, slot, cell});
+    std::optional<CompactCell> compact;
     if (compactable) {
-      const std::optional<CompactCell> compact = CompactCellOf(parts, pos, compactValues_);
+      compact = CompactCellOf(parts, compactValues_);
       if (compact) compact_[slot] = *compact;
       compactable = compact.has_value();
+    }
+    // A cell held compactly has at most an inline string of one text, which
+    // the check passes.
+    if (type == "inlineStr" && !compact) {
+      CheckStringItem(parts.is, cellScope_,
+                      [&] { return "the cell " + CellPosText(pos) + " of \"" + part_ + "\""; });
     }
     previous = pos.column;
   }

@@ -256,8 +256,9 @@ class Worksheet {
   // Makes the elements of a row's compact cells.
   void ExpandRow(IndexedRow& row);
   void WriteCompactRow(const IndexedRow& row, pugi::xml_writer& out) const;
-  // `holder` names what has the format, in the message only.
-  void CheckStyleIndex(const pugi::xml_attribute& style, const std::function<std::string()>& holder) const;
+  // `holder()` names what has the format, in the message only.
+  template <typename Holder>
+  void CheckStyleIndex(const pugi::xml_attribute& style, const Holder& holder) const;
   void CheckColumnStyles() const;
   // `value`: the value element of a cell of a shared string.
   void CheckStringIndex(CellPos pos, const pugi::xml_node& value, std::size_t sharedStrings) const;
