@@ -86,6 +86,10 @@ void KeepFirst(Part& part, const Part& found) {
   if (!part) part = found;
 }
 
+// The letter of a name of one letter, else none: each name the index
+// reads of a cell's attributes is such, and most names it meets.
+char OnlyLetter(const char* name) { return name[0] != '\0' && name[1] == '\0' ? name[0] : '\0'; }
+
 // A child a compact cell can stand for, by its local name: its value or
 // its inline string, without a prefix or attributes.
 bool CompactChild(const pugi::xml_node& child, std::string_view localName) {
@@ -109,22 +113,25 @@ const char* CompactCell::TypeName() const { return kTypes[type].data(); }
 CellElementParts ReadCellElement(const pugi::xml_node& element, const NamespaceScope& scope) {
   CellElementParts parts;
   parts.compactShape = std::strcmp(element.name(), "c") == 0;
-  pugi::xml_attribute a = element.first_attribute();
-  if (a && std::strcmp(a.name(), "r") != 0) parts.compactShape = false;
-  for (; a; a = a.next_attribute()) {
-    const std::string_view name = a.name();
-    if (name == "r") {
-      parts.compactShape = parts.compactShape && !parts.r;
-      KeepFirst(parts.r, a);
-    } else if (name == "s") {
-      parts.compactShape = parts.compactShape && !parts.s;
-      parts.styleAfterType = parts.styleAfterType || (!parts.s && parts.t);
-      KeepFirst(parts.s, a);
-    } else if (name == "t") {
-      parts.compactShape = parts.compactShape && !parts.t;
-      KeepFirst(parts.t, a);
-    } else {
-      parts.compactShape = false;
+  // r comes first: s or t before it takes the shape away.
+  for (pugi::xml_attribute a = element.first_attribute(); a; a = a.next_attribute()) {
+    const char letter = OnlyLetter(a.name());
+    switch (letter) {
+      case 'r':
+        parts.compactShape = parts.compactShape && !parts.r;
+        KeepFirst(parts.r, a);
+        break;
+      case 's':
+        parts.compactShape = parts.compactShape && parts.r && !parts.s;
+        parts.styleAfterType = parts.styleAfterType || (!parts.s && parts.t);
+        KeepFirst(parts.s, a);
+        break;
+      case 't':
+        parts.compactShape = parts.compactShape && parts.r && !parts.t;
+        KeepFirst(parts.t, a);
+        break;
+      default:
+        parts.compactShape = false;
     }
   }
   const pugi::xml_node first = element.first_child();
