@@ -9,11 +9,7 @@
 
 namespace sheet {
 
-namespace {
-
-// The form every writer gives a cell's reference ("AB12": capitals, then a
-// row without leading zeros), read in place; nothing when the text has
-// another form, which the formula reader then judges.
+// Read in place; a text of another form is left to the formula reader.
 std::optional<CellPos> ParsePlainCellPos(std::string_view text) {
   CellPos pos{0, 0};
   std::size_t at = 0;
@@ -30,8 +26,6 @@ std::optional<CellPos> ParsePlainCellPos(std::string_view text) {
   if (at != text.size()) return std::nullopt;
   return pos;
 }
-
-}  // namespace
 
 std::optional<CellPos> ParseCellPos(std::string_view text) {
   if (const auto plain = ParsePlainCellPos(text)) return plain;

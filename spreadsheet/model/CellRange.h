@@ -28,6 +28,10 @@ struct CellArea {
 };
 
 std::optional<CellPos> ParseCellPos(std::string_view text);
+// The same for a reference in the form every writer gives it ("AB12":
+// capitals, then a row without leading zeros), the form CellPosText
+// writes; nothing for any other form.
+std::optional<CellPos> ParsePlainCellPos(std::string_view text);
 std::optional<CellArea> ParseArea(std::string_view text);
 // A space-separated list of areas; nothing when any of them is no area.
 std::optional<std::vector<CellArea>> ParseAreaList(std::string_view text);

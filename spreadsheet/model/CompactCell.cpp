@@ -43,43 +43,35 @@ std::optional<std::string_view> OnlyText(const pugi::xml_node& element) {
   return std::string_view(text.value());
 }
 
-bool ReadAttributes(const pugi::xml_node& element, CellPos pos, CompactCell& cell) {
-  pugi::xml_attribute attribute = element.first_attribute();
-  if (!attribute || std::strcmp(attribute.name(), "r") != 0) return false;
-  if (!IsCellPosText(attribute.value(), pos)) return false;
-  bool style = false;
-  for (attribute = attribute.next_attribute(); attribute; attribute = attribute.next_attribute()) {
-    const std::string_view name = attribute.name();
-    if (name == "s" && !style) {
-      const auto number = CanonicalNumber(attribute.value());
-      if (!number) return false;
-      cell.style = *number;
-      cell.styleAfterType = cell.type != 0;
-      style = true;
-    } else if (name == "t" && cell.type == 0) {
-      const auto type = TypeIndex(attribute.value());
-      if (!type) return false;
-      cell.type = *type;
-    } else {
-      return false;
-    }
+bool ReadAttributes(const CellElementParts& parts, CompactCell& cell) {
+  if (!parts.plainReference) return false;
+  if (parts.s) {
+    const auto number = CanonicalNumber(parts.s.value());
+    if (!number) return false;
+    cell.style = *number;
+    cell.styleAfterType = parts.styleAfterType;
+  }
+  if (parts.t) {
+    const auto type = TypeIndex(parts.t.value());
+    if (!type) return false;
+    cell.type = *type;
   }
   return true;
 }
 
-std::optional<std::string_view> ReadContent(const pugi::xml_node& element, CompactCell& cell) {
-  const pugi::xml_node child = element.first_child();
-  if (!child) {
+// The shape is known: the child, if any, is the v or the is, without
+// attributes.
+std::optional<std::string_view> ReadContent(const CellElementParts& parts, CompactCell& cell) {
+  if (!parts.v && !parts.is) {
     cell.form = CompactCell::Form::Empty;
     return std::string_view{};
   }
-  if (child.next_sibling() || child.first_attribute()) return std::nullopt;
-  if (Named(child, "v")) {
+  if (parts.v) {
     cell.form = CompactCell::Form::Value;
-    return OnlyText(child);
+    return OnlyText(parts.v);
   }
-  const pugi::xml_node t = child.first_child();
-  if (!Named(child, "is") || !Named(t, "t") || t.next_sibling()) return std::nullopt;
+  const pugi::xml_node t = parts.is.first_child();
+  if (!Named(t, "t") || t.next_sibling()) return std::nullopt;
   const pugi::xml_attribute space = t.first_attribute();
   if (space && (std::strcmp(space.name(), "xml:space") != 0 || std::strcmp(space.value(), "preserve") != 0 ||
                 space.next_attribute())) {
@@ -87,6 +79,21 @@ std::optional<std::string_view> ReadContent(const pugi::xml_node& element, Compa
   }
   cell.form = space ? CompactCell::Form::InlinePreserved : CompactCell::Form::Inline;
   return OnlyText(t);
+}
+
+template <typename Part>
+void KeepFirst(Part& part, const Part& found) {
+  if (!part) part = found;
+}
+
+// The letter of a name of one letter, else none: each name the index
+// reads of a cell's attributes is such, and most names it meets.
+char OnlyLetter(const char* name) { return name[0] != '\0' && name[1] == '\0' ? name[0] : '\0'; }
+
+// A child a compact cell can stand for, by its local name: its value or
+// its inline string, without a prefix or attributes.
+bool CompactChild(const pugi::xml_node& child, std::string_view localName) {
+  return (localName == "v" || localName == "is") && localName.data() == child.name() && !child.first_attribute();
 }
 
 void AppendText(pugi::xml_node element, std::string_view text) {
@@ -103,10 +110,45 @@ void StoreText(CompactCell& cell, std::string_view text, std::string& values) {
 
 const char* CompactCell::TypeName() const { return kTypes[type].data(); }
 
-std::optional<CompactCell> CompactCellOf(const pugi::xml_node& element, CellPos pos, std::string& values) {
+CellElementParts ReadCellElement(const pugi::xml_node& element, const NamespaceScope& scope) {
+  CellElementParts parts;
+  parts.compactShape = std::strcmp(element.name(), "c") == 0;
+  // r comes first: s or t before it takes the shape away.
+  for (pugi::xml_attribute a = element.first_attribute(); a; a = a.next_attribute()) {
+    const char letter = OnlyLetter(a.name());
+    switch (letter) {
+      case 'r':
+        parts.compactShape = parts.compactShape && !parts.r;
+        KeepFirst(parts.r, a);
+        break;
+      case 's':
+        parts.compactShape = parts.compactShape && parts.r && !parts.s;
+        parts.styleAfterType = parts.styleAfterType || (!parts.s && parts.t);
+        KeepFirst(parts.s, a);
+        break;
+      case 't':
+        parts.compactShape = parts.compactShape && parts.r && !parts.t;
+        KeepFirst(parts.t, a);
+        break;
+      default:
+        parts.compactShape = false;
+    }
+  }
+  const pugi::xml_node first = element.first_child();
+  for (pugi::xml_node child = first; child; child = child.next_sibling()) {
+    const std::string_view name = scope.NameIn(child);
+    if (child != first || !CompactChild(child, name)) parts.compactShape = false;
+    if (name == "f") KeepFirst(parts.f, child);
+    else if (name == "v") KeepFirst(parts.v, child);
+    else if (name == "is") KeepFirst(parts.is, child);
+  }
+  return parts;
+}
+
+std::optional<CompactCell> CompactCellOf(const CellElementParts& parts, std::string& values) {
   CompactCell cell;
-  if (!Named(element, "c") || !ReadAttributes(element, pos, cell)) return std::nullopt;
-  const std::optional<std::string_view> text = ReadContent(element, cell);
+  if (!parts.compactShape || !parts.r || !ReadAttributes(parts, cell)) return std::nullopt;
+  const std::optional<std::string_view> text = ReadContent(parts, cell);
   if (!text) return std::nullopt;
   if (cell.type == kSharedString && cell.form != CompactCell::Form::Empty) {
     const auto index = cell.form == CompactCell::Form::Value ? CanonicalNumber(*text) : std::nullopt;

@@ -15,6 +15,7 @@
 #include <pugixml.hpp>
 
 #include "CellRange.h"
+#include "package/NamespaceScope.h"
 
 namespace sheet {
 
@@ -41,10 +42,29 @@ struct CompactCell {
   bool HasContent() const { return form != Form::Element && form != Form::Empty; }
 };
 
-// The compact form of the element of the cell at `pos`, its text appended
-// to `values`; nothing for an element that holds anything else (then
-// `values` is left as it was).
-std::optional<CompactCell> CompactCellOf(const pugi::xml_node& element, CellPos pos, std::string& values);
+// What one read of a cell's element finds: its attributes and content
+// elements by their local names, each the first of its name, and whether
+// the element is shaped as a compact cell can hold it: named "c" without
+// a prefix, r its first attribute (or no attribute at all, until r is
+// given), at most one s and one t besides, and at most one child, a v or
+// an is.  The sheet's index and the compact cell come from the same read,
+// which visits every cell of a sheet.
+struct CellElementParts {
+  pugi::xml_attribute r, s, t;
+  pugi::xml_node f, v, is;
+  bool compactShape = true;
+  bool styleAfterType = false;  // t came before s
+  // r is in the form CellPosText writes: the reader of r, which parses it
+  // for the index, says so.
+  bool plainReference = false;
+};
+// `element` is an element (found by its name in `scope`).
+CellElementParts ReadCellElement(const pugi::xml_node& element, const NamespaceScope& scope);
+
+// The compact form of the cell whose element `parts` describe, its text
+// appended to `values`; nothing for an element that holds anything else
+// (then `values` is left as it was).
+std::optional<CompactCell> CompactCellOf(const CellElementParts& parts, std::string& values);
 
 // The element of a compact cell, appended to `parent`.
 pugi::xml_node AppendCellElement(pugi::xml_node parent, CellPos pos, const CompactCell& cell, std::string_view values);

@@ -53,39 +53,6 @@ int RowNumberOf(const pugi::xml_node& row, int implied) {
   return text.empty() ? -1 : static_cast<int>(number);
 }
 
-// What the index reads of a cell: its attributes and content elements,
-// each the first of its name, found in one pass over the attributes and one
-// over the children.
-struct CellParts {
-  pugi::xml_attribute r, s, t;
-  pugi::xml_node f, v, is;
-};
-
-void KeepFirst(pugi::xml_attribute& part, const pugi::xml_attribute& attribute) {
-  if (!part) part = attribute;
-}
-
-void KeepFirst(pugi::xml_node& part, const pugi::xml_node& child) {
-  if (!part) part = child;
-}
-
-CellParts ReadCellParts(const pugi::xml_node& cell, const NamespaceScope& scope) {
-  CellParts parts;
-  for (pugi::xml_attribute a = cell.first_attribute(); a; a = a.next_attribute()) {
-    const std::string_view name = a.name();
-    if (name == "r") KeepFirst(parts.r, a);
-    else if (name == "s") KeepFirst(parts.s, a);
-    else if (name == "t") KeepFirst(parts.t, a);
-  }
-  for (pugi::xml_node child = cell.first_child(); child; child = child.next_sibling()) {
-    const std::string_view name = scope.NameIn(child);
-    if (name == "f") KeepFirst(parts.f, child);
-    else if (name == "v") KeepFirst(parts.v, child);
-    else if (name == "is") KeepFirst(parts.is, child);
-  }
-  return parts;
-}
-
 }  // namespace
 
 Worksheet::Worksheet(pugi::xml_document& xml, std::string part, std::u16string name, bool hidden,
@@ -139,7 +106,7 @@ void Worksheet::IndexCells(std::size_t sharedStrings, std::string_view rows) {
   if (rows.empty()) {
     for (pugi::xml_node row = cellScope_.Child(data, "row"); row; row = cellScope_.NextSibling(row, "row")) {
       previous = RowNumber(row, previous);
-      rows_.push_back(IndexRow(row, previous, sharedStrings));
+      rows_.push_back(IndexRow(row, previous, sharedStrings, false));
     }
     return;
   }
@@ -160,33 +127,19 @@ void Worksheet::IndexRowsOf(const pugi::xml_document& piece, pugi::xml_node data
       continue;
     }
     previous = RowNumber(node, previous);
-    AdoptRow(IndexRow(node, previous, sharedStrings), data);
+    AdoptRow(IndexRow(node, previous, sharedStrings, true), data);
   }
 }
 
 // A row holding anything but cells that can all be compact is copied whole,
 // and its index follows the copy.
 void Worksheet::AdoptRow(IndexedRow row, pugi::xml_node data) {
-  const std::size_t valuesBefore = compactValues_.size();
-  std::vector<CompactCell> cells;
-  cells.reserve(row.cells.size());
-  bool compact = static_cast<std::size_t>(std::distance(row.node.begin(), row.node.end())) == row.cells.size();
-  for (std::size_t i = 0; compact && i < row.cells.size(); ++i) {
-    std::optional<CompactCell> cell = CompactCellOf(row.cells[i].node, CellPos{row.row, row.cells[i].column}, compactValues_);
-    if (cell) cells.push_back(*cell);
-    compact = cell.has_value();
-  }
-  if (compact && !row.cells.empty()) {
+  if (row.compact) {
     pugi::xml_node element = data.append_child(row.node.name());
     for (const pugi::xml_attribute& attribute : row.node.attributes()) element.append_copy(attribute);
     row.node = element;
-    for (std::size_t i = 0; i < row.cells.size(); ++i) {
-      row.cells[i].node = pugi::xml_node();
-      compact_[row.cells[i].slot] = cells[i];
-    }
-    row.compact = true;
+    for (IndexedCell& cell : row.cells) cell.node = pugi::xml_node();
   } else {
-    compactValues_.resize(valuesBefore);
     const pugi::xml_node copy = data.append_copy(row.node);
     std::size_t next = 0;
     for (pugi::xml_node from = row.node.first_child(), to = copy.first_child(); from && next < row.cells.size();
@@ -207,7 +160,8 @@ SearchTexts::Slot Worksheet::NewSlot() {
 // until a format is appended there, and then as that one: a cell would
 // change its look when another cell is formatted.  Excel calls such a file
 // damaged; it is refused at open.
-void Worksheet::CheckStyleIndex(const pugi::xml_attribute& style, const std::function<std::string()>& holder) const {
+template <typename Holder>
+void Worksheet::CheckStyleIndex(const pugi::xml_attribute& style, const Holder& holder) const {
   if (style && style.as_uint(0) >= cellFormats_) {
     BadSheet(part_, "gives " + holder() + " a cell format that does not exist (" + style.value() + ")");
   }
@@ -229,7 +183,8 @@ void Worksheet::CheckStringIndex(CellPos pos, const pugi::xml_node& value, std::
   }
 }
 
-Worksheet::IndexedRow Worksheet::IndexRow(pugi::xml_node row, int number, std::size_t sharedStrings) {
+Worksheet::IndexedRow Worksheet::IndexRow(pugi::xml_node row, int number, std::size_t sharedStrings,
+                                          bool compactable) {
   IndexedRow indexed{number, row, {}, {}};
   CheckStyleIndex(row.attribute("s"), [&] { return "the row " + std::to_string(number); });
   // The row's vectors are made to measure: grown cell by cell they would
@@ -237,17 +192,23 @@ Worksheet::IndexedRow Worksheet::IndexRow(pugi::xml_node row, int number, std::s
   const auto children = static_cast<std::size_t>(std::distance(row.begin(), row.end()));
   indexed.cells.reserve(children);
   for (std::vector<std::uint64_t>& kind : indexed.signatures) kind.reserve(children);
+  const std::size_t valuesBefore = compactValues_.size();
+  const bool triedCompact = compactable;
   int previous = 0;
   for (pugi::xml_node cell = cellScope_.Child(row, "c"); cell; cell = cellScope_.NextSibling(cell, "c")) {
     CellPos pos{number, previous + 1};
-    const CellParts parts = ReadCellParts(cell, cellScope_);
+    CellElementParts parts = ReadCellElement(cell, cellScope_);
     if (const pugi::xml_attribute& r = parts.r) {
-      const auto parsed = ParseCellPos(r.value());
+      std::optional<CellPos> parsed = ParsePlainCellPos(r.value());
+      parts.plainReference = parsed.has_value();
+      if (!parsed) parsed = ParseCellPos(r.value());
       if (!parsed) BadSheet(part_, "has a cell reference (\"" + std::string(r.value()) + "\") outside the grid");
       if (parsed->row != number) BadSheet(part_, "has the cell " + std::string(r.value()) + " in another row");
       pos = *parsed;
     } else {
-      cell.append_attribute("r") = CellPosText(pos).c_str();
+      parts.r = cell.append_attribute("r");
+      parts.r.set_value(CellPosText(pos).c_str());
+      parts.plainReference = true;
     }
     if (!InGrid(pos)) BadSheet(part_, "has a cell outside the grid");
     if (pos.column <= previous) BadSheet(part_, "has its cells out of order in row " + std::to_string(number));
@@ -255,14 +216,30 @@ Worksheet::IndexedRow Worksheet::IndexRow(pugi::xml_node row, int number, std::s
     const std::string_view type = parts.t.value();
     if (type == "s") CheckStringIndex(pos, parts.v, sharedStrings);
     CheckStyleIndex(parts.s, [&] { return "the cell " + CellPosText(pos); });
-    if (type == "inlineStr") {
+    const SearchTexts::Slot slot = NewSlot();
+    indexed.InsertCell(indexed.cells.size(), IndexedCell{pos.column, slot, cell});
+    std::optional<CompactCell> compact;
+    if (compactable) {
+      compact = CompactCellOf(parts, compactValues_);
+      if (compact) compact_[slot] = *compact;
+      compactable = compact.has_value();
+    }
+    // A cell held compactly has at most an inline string of one text, which
+    // the check passes.
+    if (type == "inlineStr" && !compact) {
       CheckStringItem(parts.is, cellScope_,
                       [&] { return "the cell " + CellPosText(pos) + " of \"" + part_ + "\""; });
     }
-    indexed.InsertCell(indexed.cells.size(), IndexedCell{pos.column, NewSlot(), cell});
     previous = pos.column;
   }
+  indexed.compact = compactable && !indexed.cells.empty() && indexed.cells.size() == children;
+  if (triedCompact && !indexed.compact) DropCompactCells(indexed, valuesBefore);
   return indexed;
+}
+
+void Worksheet::DropCompactCells(const IndexedRow& row, std::size_t valuesBefore) {
+  for (const IndexedCell& cell : row.cells) compact_[cell.slot] = CompactCell{};
+  compactValues_.resize(valuesBefore);
 }
 
 void Worksheet::NoteFormula(CellPos pos, const pugi::xml_node& formula) {

@@ -237,11 +237,17 @@ class Worksheet {
   void IndexCells(std::size_t sharedStrings, std::string_view rows);
   // The row's number, checked against the one before.
   int RowNumber(pugi::xml_node row, int previous);
-  IndexedRow IndexRow(pugi::xml_node row, int number, std::size_t sharedStrings);
+  // The row's cells checked and indexed; when `compactable`, the row is
+  // marked compact and its cells' compact forms kept if all of them have
+  // one, from the same read of each cell.
+  IndexedRow IndexRow(pugi::xml_node row, int number, std::size_t sharedStrings, bool compactable);
+  // Forgets the compact forms a row's cells were given, with their texts
+  // from `valuesBefore` on.
+  void DropCompactCells(const IndexedRow& row, std::size_t valuesBefore);
   // Reads the rows of a piece of the rows' text into the part's sheetData.
   void IndexRowsOf(const pugi::xml_document& piece, pugi::xml_node data, int& previous, std::size_t sharedStrings);
-  // A row of a piece, as compact cells when all of them can be, else as a
-  // copy of its element.
+  // A row of a piece, as compact cells when IndexRow found that all of
+  // them can be, else as a copy of its element.
   void AdoptRow(IndexedRow row, pugi::xml_node data);
   bool HasContent(const IndexedCell& cell) const {
     return cell.node ? HasContent(cell.node) : compact_[cell.slot].HasContent();
@@ -250,8 +256,9 @@ class Worksheet {
   // Makes the elements of a row's compact cells.
   void ExpandRow(IndexedRow& row);
   void WriteCompactRow(const IndexedRow& row, pugi::xml_writer& out) const;
-  // `holder` names what has the format, in the message only.
-  void CheckStyleIndex(const pugi::xml_attribute& style, const std::function<std::string()>& holder) const;
+  // `holder()` names what has the format, in the message only.
+  template <typename Holder>
+  void CheckStyleIndex(const pugi::xml_attribute& style, const Holder& holder) const;
   void CheckColumnStyles() const;
   // `value`: the value element of a cell of a shared string.
   void CheckStringIndex(CellPos pos, const pugi::xml_node& value, std::size_t sharedStrings) const;

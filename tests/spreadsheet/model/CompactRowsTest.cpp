@@ -160,6 +160,12 @@ INSTANTIATE_TEST_SUITE_P(
                  true},
         RowsCase{"cellsWithoutReferences", R"(<row><c t="s"><v>1</v></c><c><v>2</v></c></row><row><c r="B2"><v>3</v></c></row>)",
                  false},
+        RowsCase{"cellsOfOtherShapes",
+                 R"(<row r="1"><c><v>2</v></c></row><row r="2"><c s="0"><v>1</v></c></row>)"
+                 R"(<row r="3"><c r="A3"><v o:a="1">1</v></c></row>)"
+                 R"(<row r="4"><c r="A4" t="inlineStr"><is o:a="1"><t>x</t></is></c></row>)"
+                 R"(<row r="5"><c r="A5"><o:v>1</o:v></c></row><row r="6"><c r="A6"><v>1</v>tail</c></row>)",
+                 true},
         RowsCase{"manyPieces", ManyRows(), true}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
 
