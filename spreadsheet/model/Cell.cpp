@@ -93,6 +93,13 @@ Cell::Cell(Workbook& workbook, Worksheet& worksheet, CellPos pos)
 Cell::Cell(Workbook& workbook, Worksheet& worksheet, CellPos pos, pugi::xml_node node)
     : workbook_(workbook), worksheet_(worksheet), pos_(pos), node_(node) {}
 
+Cell Cell::HeldCompactly(Workbook& workbook, Worksheet& worksheet, CellPos pos, std::uint32_t slot) {
+  Cell cell(workbook, worksheet, pos);
+  cell.compactSlot_ = slot;
+  cell.compactLooked_ = true;
+  return cell;
+}
+
 pugi::xml_node Cell::Node() const {
   if (node_) return node_;
   if (copy_) return copy_->first_child();
