@@ -89,13 +89,17 @@ std::u16string EncodeEscapes(std::u16string_view text) {
 // holds no escape, so that it is handed on as read: a search's first pass
 // reads every cell's text.  One look at the bytes tells both.
 std::u16string FromXmlText(std::string_view bytes) {
+  // Widened while looked at, as nearly every text is ASCII: one pass.
+  std::u16string text(bytes.size(), u'\0');
   unsigned char seen = 0;
   bool underscore = false;
-  for (const char byte : bytes) {
-    seen = static_cast<unsigned char>(seen | static_cast<unsigned char>(byte));
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(bytes[i]);
+    seen = static_cast<unsigned char>(seen | byte);
     underscore = underscore || byte == '_';
+    text[i] = byte;
   }
-  std::u16string text = seen < 0x80 ? std::u16string(bytes.begin(), bytes.end()) : win::Utf8ToUtf16(bytes);
+  if (seen >= 0x80) text = win::Utf8ToUtf16(bytes);
   if (!underscore || text.find(u"_x") == std::u16string::npos) return text;
   return DecodeEscapes(text);
 }
