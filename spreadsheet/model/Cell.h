@@ -77,6 +77,7 @@ class Cell {
   const CompactCell* Compact() const;
   bool Exists() const;
   std::optional<CellValue> CompactValue() const;
+  std::optional<std::u16string> CompactPlainText() const;
   // A number, or a date of type "d", stored as `raw`.
   CellValue NumberValue(std::string_view type, std::string_view raw) const;
   // The element, about to change: the search forgets the cell's texts.
