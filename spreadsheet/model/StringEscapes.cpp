@@ -87,18 +87,18 @@ std::u16string EncodeEscapes(std::u16string_view text) {
 
 // Nearly every text of a workbook is ASCII, which widens byte by byte, and
 // holds no escape, so that it is handed on as read: a search's first pass
-// reads every cell's text.  One look at the bytes tells both.
+// reads every cell's text.  The bytes are widened in the pass that tells
+// whether they are ASCII, over pointers the compiler may take as apart.
 std::u16string FromXmlText(std::string_view bytes) {
-  // Widened while looked at, as nearly every text is ASCII: one pass.
   std::u16string text(bytes.size(), u'\0');
+  const auto* __restrict in = reinterpret_cast<const unsigned char*>(bytes.data());
+  char16_t* __restrict out = text.data();
   unsigned char seen = 0;
-  bool underscore = false;
   for (std::size_t i = 0; i < bytes.size(); ++i) {
-    const auto byte = static_cast<unsigned char>(bytes[i]);
-    seen = static_cast<unsigned char>(seen | byte);
-    underscore = underscore || byte == '_';
-    text[i] = byte;
+    seen = static_cast<unsigned char>(seen | in[i]);
+    out[i] = in[i];
   }
+  const bool underscore = bytes.find('_') != std::string_view::npos;
   if (seen >= 0x80) text = win::Utf8ToUtf16(bytes);
   if (!underscore || text.find(u"_x") == std::u16string::npos) return text;
   return DecodeEscapes(text);
