@@ -93,6 +93,13 @@ Cell::Cell(Workbook& workbook, Worksheet& worksheet, CellPos pos)
 Cell::Cell(Workbook& workbook, Worksheet& worksheet, CellPos pos, pugi::xml_node node)
     : workbook_(workbook), worksheet_(worksheet), pos_(pos), node_(node) {}
 
+Cell Cell::HeldCompactly(Workbook& workbook, Worksheet& worksheet, CellPos pos, std::uint32_t slot) {
+  Cell cell(workbook, worksheet, pos);
+  cell.compactSlot_ = slot;
+  cell.compactLooked_ = true;
+  return cell;
+}
+
 pugi::xml_node Cell::Node() const {
   if (node_) return node_;
   if (copy_) return copy_->first_child();
@@ -243,7 +250,31 @@ CellValue Cell::Value() const {
   return value;
 }
 
+// The text of a string held compactly under a format that shows text as
+// written is the string itself: the search reads nearly every cell so, and
+// making its value and looking at its format again cost as much as the
+// string.
+std::optional<std::u16string> Cell::CompactPlainText() const {
+  const CompactCell* compact = Compact();
+  if (!compact || !workbook_.StyleSheet().ShowsTextAsWritten(StyleIndex())) return std::nullopt;
+  const std::string_view type = compact->TypeName();
+  switch (compact->form) {
+    case CompactCell::Form::Inline:
+    case CompactCell::Form::InlinePreserved:
+      if (type == "inlineStr") return FromXmlText(worksheet_.CompactText(*compact));
+      return std::nullopt;
+    case CompactCell::Form::Value:
+      if (type == "s") return workbook_.Strings().TextAt(compact->value);
+      return std::nullopt;
+    case CompactCell::Form::Element:
+    case CompactCell::Form::Empty:
+      return std::nullopt;
+  }
+  return std::nullopt;
+}
+
 std::u16string Cell::Text() const {
+  if (std::optional<std::u16string> plain = CompactPlainText()) return std::move(*plain);
   CellValue value = Value();
   switch (value.kind) {
     case CellValue::Kind::Empty:

@@ -28,6 +28,10 @@ class Cell {
   Cell(Workbook& workbook, Worksheet& worksheet, CellPos pos);
   // When the caller holds the cell's element already (the search does).
   Cell(Workbook& workbook, Worksheet& worksheet, CellPos pos, pugi::xml_node node);
+  // When the caller knows the cell is held compactly, and where: the
+  // search reads every cell of a sheet, and looking each up again in the
+  // sheet's index cost more than reading its value.
+  static Cell HeldCompactly(Workbook& workbook, Worksheet& worksheet, CellPos pos, std::uint32_t slot);
 
   CellPos Position() const { return pos_; }
   Workbook& Book() const { return workbook_; }
@@ -73,6 +77,7 @@ class Cell {
   const CompactCell* Compact() const;
   bool Exists() const;
   std::optional<CellValue> CompactValue() const;
+  std::optional<std::u16string> CompactPlainText() const;
   // A number, or a date of type "d", stored as `raw`.
   CellValue NumberValue(std::string_view type, std::string_view raw) const;
   // The element, about to change: the search forgets the cell's texts.

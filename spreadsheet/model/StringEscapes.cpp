@@ -87,15 +87,19 @@ std::u16string EncodeEscapes(std::u16string_view text) {
 
 // Nearly every text of a workbook is ASCII, which widens byte by byte, and
 // holds no escape, so that it is handed on as read: a search's first pass
-// reads every cell's text.  One look at the bytes tells both.
+// reads every cell's text.  The bytes are widened in the pass that tells
+// whether they are ASCII, over pointers the compiler may take as apart.
 std::u16string FromXmlText(std::string_view bytes) {
+  std::u16string text(bytes.size(), u'\0');
+  const auto* __restrict in = reinterpret_cast<const unsigned char*>(bytes.data());
+  char16_t* __restrict out = text.data();
   unsigned char seen = 0;
-  bool underscore = false;
-  for (const char byte : bytes) {
-    seen = static_cast<unsigned char>(seen | static_cast<unsigned char>(byte));
-    underscore = underscore || byte == '_';
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    seen = static_cast<unsigned char>(seen | in[i]);
+    out[i] = in[i];
   }
-  std::u16string text = seen < 0x80 ? std::u16string(bytes.begin(), bytes.end()) : win::Utf8ToUtf16(bytes);
+  const bool underscore = bytes.find('_') != std::string_view::npos;
+  if (seen >= 0x80) text = win::Utf8ToUtf16(bytes);
   if (!underscore || text.find(u"_x") == std::u16string::npos) return text;
   return DecodeEscapes(text);
 }
