@@ -169,31 +169,36 @@ void Cell::MoveStyleLast() {
 // copy of its element.
 std::optional<CellValue> Cell::CompactValue() const {
   const CompactCell* compact = Compact();
-  if (!compact) return std::nullopt;
-  const std::string_view type = compact->TypeName();
+  if (!compact || compact->form == CompactCell::Form::Element) return std::nullopt;
   CellValue value;
-  switch (compact->form) {
-    case CompactCell::Form::Element:
-      return std::nullopt;
-    case CompactCell::Form::Empty:
-      return value;
-    case CompactCell::Form::Inline:
-    case CompactCell::Form::InlinePreserved:
-      if (type != "inlineStr") return std::nullopt;
-      value.kind = CellValue::Kind::Text;
-      value.text = FromXmlText(worksheet_.CompactText(*compact));
-      return value;
-    case CompactCell::Form::Value:
-      break;
-  }
-  if (type == "s") {
+  if (compact->form == CompactCell::Form::Empty) return value;
+  if (std::optional<std::u16string> text = CompactString(*compact)) {
     value.kind = CellValue::Kind::Text;
-    value.text = workbook_.Strings().TextAt(compact->value);
+    value.text = std::move(*text);
     return value;
   }
+  if (compact->form != CompactCell::Form::Value) return std::nullopt;
+  const std::string_view type = compact->TypeName();
   const std::string_view raw = worksheet_.CompactText(*compact);
   if ((type != "" && type != "n") || raw.empty()) return std::nullopt;
   return NumberValue(type, raw);
+}
+
+std::optional<std::u16string> Cell::CompactString(const CompactCell& compact) const {
+  const std::string_view type = compact.TypeName();
+  switch (compact.form) {
+    case CompactCell::Form::Inline:
+    case CompactCell::Form::InlinePreserved:
+      if (type == "inlineStr") return FromXmlText(worksheet_.CompactText(compact));
+      return std::nullopt;
+    case CompactCell::Form::Value:
+      if (type == "s") return workbook_.Strings().TextAt(compact.value);
+      return std::nullopt;
+    case CompactCell::Form::Element:
+    case CompactCell::Form::Empty:
+      return std::nullopt;
+  }
+  return std::nullopt;
 }
 
 CellValue Cell::NumberValue(std::string_view type, std::string_view raw) const {
@@ -257,20 +262,7 @@ CellValue Cell::Value() const {
 std::optional<std::u16string> Cell::CompactPlainText() const {
   const CompactCell* compact = Compact();
   if (!compact || !workbook_.StyleSheet().ShowsTextAsWritten(StyleIndex())) return std::nullopt;
-  const std::string_view type = compact->TypeName();
-  switch (compact->form) {
-    case CompactCell::Form::Inline:
-    case CompactCell::Form::InlinePreserved:
-      if (type == "inlineStr") return FromXmlText(worksheet_.CompactText(*compact));
-      return std::nullopt;
-    case CompactCell::Form::Value:
-      if (type == "s") return workbook_.Strings().TextAt(compact->value);
-      return std::nullopt;
-    case CompactCell::Form::Element:
-    case CompactCell::Form::Empty:
-      return std::nullopt;
-  }
-  return std::nullopt;
+  return CompactString(*compact);
 }
 
 std::u16string Cell::Text() const {

@@ -77,6 +77,9 @@ class Cell {
   const CompactCell* Compact() const;
   bool Exists() const;
   std::optional<CellValue> CompactValue() const;
+  // The string a compact cell holds (shared or inline); nothing for its
+  // other forms.
+  std::optional<std::u16string> CompactString(const CompactCell& compact) const;
   std::optional<std::u16string> CompactPlainText() const;
   // A number, or a date of type "d", stored as `raw`.
   CellValue NumberValue(std::string_view type, std::string_view raw) const;

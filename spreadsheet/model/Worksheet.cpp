@@ -299,13 +299,6 @@ pugi::xml_node Worksheet::FindCell(CellPos pos) const {
   return cell ? cell->row->cells[cell->cell].node : pugi::xml_node{};
 }
 
-bool Worksheet::HoldsCompactly(CellPos pos) const { return CompactCellAt(pos) != nullptr; }
-
-const CompactCell* Worksheet::CompactCellAt(CellPos pos) const {
-  const std::optional<SearchTexts::Slot> slot = CompactSlotAt(pos);
-  return slot ? &compact_[*slot] : nullptr;
-}
-
 std::optional<SearchTexts::Slot> Worksheet::CompactSlotAt(CellPos pos) const {
   const auto cell = IndexedCellAt(pos);
   if (!cell || !cell->row->compact) return std::nullopt;

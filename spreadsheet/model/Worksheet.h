@@ -66,12 +66,11 @@ class Worksheet {
   // cells) when it is missing, and made when it is held compactly.
   pugi::xml_node RequireCell(CellPos pos);
   bool HasContent(const pugi::xml_node& cell) const;
-  bool HoldsCompactly(CellPos pos) const;
-  // The cell when it is held compactly, and the text of its value there
-  // (see CompactCell.h); valid until the sheet's cells change.
-  const CompactCell* CompactCellAt(CellPos pos) const;
-  // The same by the cell's slot, which stays the cell's: a reader that
-  // looks at a cell many times looks it up once.
+  bool HoldsCompactly(CellPos pos) const { return CompactSlotAt(pos).has_value(); }
+  // The slot of the cell when it is held compactly, which stays the cell's:
+  // a reader that looks at a cell many times looks it up once.  The cell
+  // and the text of its value there (see CompactCell.h) are valid until the
+  // sheet's cells change.
   std::optional<SearchTexts::Slot> CompactSlotAt(CellPos pos) const;
   const CompactCell* CompactCellOfSlot(SearchTexts::Slot slot) const {
     return compact_[slot].HoldsCompactly() ? &compact_[slot] : nullptr;
