@@ -211,10 +211,13 @@ pugi::xml_node AppendCellElement(pugi::xml_node parent, CellPos pos, const Compa
 
 namespace {
 
-void AppendAttribute(std::string& out, const char* name, std::string_view value) {
+// Literals of known length: every cell a save writes appends a few.
+using namespace std::string_view_literals;
+
+void AppendAttribute(std::string& out, std::string_view name, std::string_view value) {
   out += ' ';
   out += name;
-  out += "=\"";
+  out += "=\""sv;
   out += value;
   out += '"';
 }
@@ -226,9 +229,9 @@ void AppendStyle(std::string& out, std::uint32_t style) {
 }
 
 // An element holding the text, or empty.
-void AppendTextElement(std::string& out, std::string_view text, const char* end) {
+void AppendTextElement(std::string& out, std::string_view text, std::string_view end) {
   if (text.empty()) {
-    out += "/>";
+    out += "/>"sv;
     return;
   }
   out += '>';
@@ -239,7 +242,7 @@ void AppendTextElement(std::string& out, std::string_view text, const char* end)
 }  // namespace
 
 void AppendCellText(std::string& out, CellPos pos, const CompactCell& cell, std::string_view values) {
-  out += "<c r=\"";
+  out += "<c r=\""sv;
   AppendCellPosText(out, pos);
   out += '"';
   const bool styled = cell.style != CompactCell::kNoStyle;
@@ -251,21 +254,21 @@ void AppendCellText(std::string& out, CellPos pos, const CompactCell& cell, std:
   switch (cell.form) {
     case CompactCell::Form::Element:
     case CompactCell::Form::Empty:
-      out += "/>";
+      out += "/>"sv;
       return;
     case CompactCell::Form::Value:
-      out += "><v";
-      AppendTextElement(out, text, "</v>");
+      out += "><v"sv;
+      AppendTextElement(out, text, "</v>"sv);
       break;
     case CompactCell::Form::Inline:
     case CompactCell::Form::InlinePreserved:
-      out += "><is><t";
-      if (cell.form == CompactCell::Form::InlinePreserved) AppendAttribute(out, "xml:space", "preserve");
-      AppendTextElement(out, text, "</t>");
-      out += "</is>";
+      out += "><is><t"sv;
+      if (cell.form == CompactCell::Form::InlinePreserved) AppendAttribute(out, "xml:space"sv, "preserve"sv);
+      AppendTextElement(out, text, "</t>"sv);
+      out += "</is>"sv;
       break;
   }
-  out += "</c>";
+  out += "</c>"sv;
 }
 
 void ClearCompactValue(CompactCell& cell) {

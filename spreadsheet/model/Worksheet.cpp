@@ -422,8 +422,9 @@ void Worksheet::ExpandRow(IndexedRow& row) {
 
 // As pugixml prints the row with the elements of its cells, without making
 // them: the row holds at least one cell, and its start tag its attributes.
-void Worksheet::WriteCompactRow(const IndexedRow& row, pugi::xml_writer& out) const {
-  std::string text = std::string("<") + row.node.name();
+void Worksheet::WriteCompactRow(const IndexedRow& row, std::string& text) const {
+  text += '<';
+  text += row.node.name();
   for (const pugi::xml_attribute& attribute : row.node.attributes()) {
     text += ' ';
     text += attribute.name();
@@ -436,16 +437,21 @@ void Worksheet::WriteCompactRow(const IndexedRow& row, pugi::xml_writer& out) co
   text += "</";
   text += row.node.name();
   text += '>';
-  out.write(text.data(), text.size());
 }
 
+// A write a row: the deflater changes its level at the write that takes a
+// part past a size, so that where the writes fall decides the saved bytes.
+// The rows' texts are made in one string.
 void Worksheet::WriteRows(pugi::xml_writer& out) const {
+  std::string text;
   std::size_t next = 0;
   for (pugi::xml_node child = Child(root_, "sheetData").first_child(); child; child = child.next_sibling()) {
     if (next < rows_.size() && rows_[next].node == child) {
       const IndexedRow& row = rows_[next++];
       if (row.compact) {
-        WriteCompactRow(row, out);
+        text.clear();
+        WriteCompactRow(row, text);
+        out.write(text.data(), text.size());
         continue;
       }
     }

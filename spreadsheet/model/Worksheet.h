@@ -273,7 +273,8 @@ class Worksheet {
   SearchTexts::Slot NewSlot();
   // Makes the elements of a row's compact cells.
   void ExpandRow(IndexedRow& row);
-  void WriteCompactRow(const IndexedRow& row, pugi::xml_writer& out) const;
+  // Appends the row's text to `text`.
+  void WriteCompactRow(const IndexedRow& row, std::string& text) const;
   // `holder()` names what has the format, in the message only.
   template <typename Holder>
   void CheckStyleIndex(const pugi::xml_attribute& style, const Holder& holder) const;
