@@ -123,6 +123,19 @@ std::string ManyRows() {
   return rows;
 }
 
+// Rows of formulas, which are parsed, pieces of more than the parser takes
+// at once between the plain rows of every ten thousandth.
+std::string ManyParsedRows() {
+  std::string rows;
+  for (int r = 1; r <= 30000; ++r) {
+    const std::string n = std::to_string(r);
+    const std::string cells = r % 10000 == 0 ? "<c r=\"A" + n + "\"><v>" + n + "</v></c>"
+                                            : "<c r=\"A" + n + "\"><f>1+" + n + "</f><v>" + n + "</v></c>";
+    rows += "<row r=\"" + n + "\">" + cells + "<c r=\"B" + n + "\" t=\"inlineStr\"><is><t>text " + n + "</t></is></c></row>";
+  }
+  return rows;
+}
+
 class CompactRowsCases : public ::testing::TestWithParam<RowsCase> {};
 
 TEST_P(CompactRowsCases, PiecesAndWholeReadAndWriteAlike) {
@@ -177,7 +190,8 @@ INSTANTIATE_TEST_SUITE_P(
                  R"(<row r="7" ht="15"><c r="A7" s="0" t="str"><v>a>b]]></v></c><c r="B7" t="inlineStr"><is><t></t></is></c></row>)"
                  R"(<rows r="8"/><row r="009"><c r="A9"><v>9</v></c></row><row r="010"><c r="A10"><v>1</v></c></row>)",
                  true},
-        RowsCase{"manyPieces", ManyRows(), true}),
+        RowsCase{"manyPieces", ManyRows(), true},
+        RowsCase{"manyParsedPieces", ManyParsedRows(), false}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
 
 // What opening the sheet says against it; empty when it opens.
