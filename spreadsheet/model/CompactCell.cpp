@@ -22,15 +22,6 @@ std::optional<std::uint8_t> TypeIndex(std::string_view type) {
   return std::nullopt;
 }
 
-// A number the element states exactly as it would be written back.
-std::optional<std::uint32_t> CanonicalNumber(std::string_view text) {
-  std::uint32_t number = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
-  if (error != std::errc() || end != text.data() + text.size() || number == CompactCell::kNoStyle) return std::nullopt;
-  if (text.size() > 1 && text.front() == '0') return std::nullopt;
-  return number;
-}
-
 bool Named(const pugi::xml_node& node, const char* name) {
   return node.type() == pugi::node_element && std::strcmp(node.name(), name) == 0;
 }
@@ -43,42 +34,31 @@ std::optional<std::string_view> OnlyText(const pugi::xml_node& element) {
   return std::string_view(text.value());
 }
 
-bool ReadAttributes(const CellElementParts& parts, CompactCell& cell) {
-  if (!parts.plainReference) return false;
-  if (parts.s) {
-    const auto number = CanonicalNumber(parts.s.value());
-    if (!number) return false;
-    cell.style = *number;
-    cell.styleAfterType = parts.styleAfterType;
-  }
-  if (parts.t) {
-    const auto type = TypeIndex(parts.t.value());
-    if (!type) return false;
-    cell.type = *type;
-  }
-  return true;
-}
-
 // The shape is known: the child, if any, is the v or the is, without
 // attributes.
-std::optional<std::string_view> ReadContent(const CellElementParts& parts, CompactCell& cell) {
+bool ReadContent(const CellElementParts& parts, CompactCellTexts& texts) {
   if (!parts.v && !parts.is) {
-    cell.form = CompactCell::Form::Empty;
-    return std::string_view{};
+    texts.form = CompactCell::Form::Empty;
+    return true;
   }
+  std::optional<std::string_view> text;
   if (parts.v) {
-    cell.form = CompactCell::Form::Value;
-    return OnlyText(parts.v);
+    texts.form = CompactCell::Form::Value;
+    text = OnlyText(parts.v);
+  } else {
+    const pugi::xml_node t = parts.is.first_child();
+    if (!Named(t, "t") || t.next_sibling()) return false;
+    const pugi::xml_attribute space = t.first_attribute();
+    if (space && (std::strcmp(space.name(), "xml:space") != 0 || std::strcmp(space.value(), "preserve") != 0 ||
+                  space.next_attribute())) {
+      return false;
+    }
+    texts.form = space ? CompactCell::Form::InlinePreserved : CompactCell::Form::Inline;
+    text = OnlyText(t);
   }
-  const pugi::xml_node t = parts.is.first_child();
-  if (!Named(t, "t") || t.next_sibling()) return std::nullopt;
-  const pugi::xml_attribute space = t.first_attribute();
-  if (space && (std::strcmp(space.name(), "xml:space") != 0 || std::strcmp(space.value(), "preserve") != 0 ||
-                space.next_attribute())) {
-    return std::nullopt;
-  }
-  cell.form = space ? CompactCell::Form::InlinePreserved : CompactCell::Form::Inline;
-  return OnlyText(t);
+  if (!text) return false;
+  texts.text = *text;
+  return true;
 }
 
 template <typename Part>
@@ -145,19 +125,46 @@ CellElementParts ReadCellElement(const pugi::xml_node& element, const NamespaceS
   return parts;
 }
 
+std::optional<std::uint32_t> CanonicalNumber(std::string_view text) {
+  std::uint32_t number = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+  if (error != std::errc() || end != text.data() + text.size() || number == CompactCell::kNoStyle) return std::nullopt;
+  if (text.size() > 1 && text.front() == '0') return std::nullopt;
+  return number;
+}
+
 std::optional<CompactCell> CompactCellOf(const CellElementParts& parts, std::string& values) {
+  if (!parts.compactShape || !parts.r || !parts.plainReference) return std::nullopt;
+  CompactCellTexts texts;
+  if (parts.s) texts.style = parts.s.value();
+  if (parts.t) texts.type = parts.t.value();
+  texts.styleAfterType = parts.styleAfterType;
+  if (!ReadContent(parts, texts)) return std::nullopt;
+  return CompactCellOf(texts, values);
+}
+
+std::optional<CompactCell> CompactCellOf(const CompactCellTexts& texts, std::string& values) {
   CompactCell cell;
-  if (!parts.compactShape || !parts.r || !ReadAttributes(parts, cell)) return std::nullopt;
-  const std::optional<std::string_view> text = ReadContent(parts, cell);
-  if (!text) return std::nullopt;
+  if (texts.style) {
+    const auto number = CanonicalNumber(*texts.style);
+    if (!number) return std::nullopt;
+    cell.style = *number;
+    cell.styleAfterType = texts.styleAfterType;
+  }
+  if (texts.type) {
+    const auto type = TypeIndex(*texts.type);
+    if (!type) return std::nullopt;
+    cell.type = *type;
+  }
+  cell.form = texts.form;
   if (cell.type == kSharedString && cell.form != CompactCell::Form::Empty) {
-    const auto index = cell.form == CompactCell::Form::Value ? CanonicalNumber(*text) : std::nullopt;
+    const auto index = cell.form == CompactCell::Form::Value ? CanonicalNumber(texts.text) : std::nullopt;
     if (!index) return std::nullopt;
     cell.value = *index;
-  } else if (values.size() + text->size() >= UINT32_MAX) {
+  } else if (values.size() + texts.text.size() >= UINT32_MAX) {
     return std::nullopt;
   } else {
-    StoreText(cell, *text, values);
+    StoreText(cell, texts.text, values);
   }
   return cell;
 }
@@ -204,10 +211,13 @@ pugi::xml_node AppendCellElement(pugi::xml_node parent, CellPos pos, const Compa
 
 namespace {
 
-void AppendAttribute(std::string& out, const char* name, std::string_view value) {
+// Literals of known length: every cell a save writes appends a few.
+using namespace std::string_view_literals;
+
+void AppendAttribute(std::string& out, std::string_view name, std::string_view value) {
   out += ' ';
   out += name;
-  out += "=\"";
+  out += "=\""sv;
   out += value;
   out += '"';
 }
@@ -219,9 +229,9 @@ void AppendStyle(std::string& out, std::uint32_t style) {
 }
 
 // An element holding the text, or empty.
-void AppendTextElement(std::string& out, std::string_view text, const char* end) {
+void AppendTextElement(std::string& out, std::string_view text, std::string_view end) {
   if (text.empty()) {
-    out += "/>";
+    out += "/>"sv;
     return;
   }
   out += '>';
@@ -232,7 +242,7 @@ void AppendTextElement(std::string& out, std::string_view text, const char* end)
 }  // namespace
 
 void AppendCellText(std::string& out, CellPos pos, const CompactCell& cell, std::string_view values) {
-  out += "<c r=\"";
+  out += "<c r=\""sv;
   AppendCellPosText(out, pos);
   out += '"';
   const bool styled = cell.style != CompactCell::kNoStyle;
@@ -244,21 +254,21 @@ void AppendCellText(std::string& out, CellPos pos, const CompactCell& cell, std:
   switch (cell.form) {
     case CompactCell::Form::Element:
     case CompactCell::Form::Empty:
-      out += "/>";
+      out += "/>"sv;
       return;
     case CompactCell::Form::Value:
-      out += "><v";
-      AppendTextElement(out, text, "</v>");
+      out += "><v"sv;
+      AppendTextElement(out, text, "</v>"sv);
       break;
     case CompactCell::Form::Inline:
     case CompactCell::Form::InlinePreserved:
-      out += "><is><t";
-      if (cell.form == CompactCell::Form::InlinePreserved) AppendAttribute(out, "xml:space", "preserve");
-      AppendTextElement(out, text, "</t>");
-      out += "</is>";
+      out += "><is><t"sv;
+      if (cell.form == CompactCell::Form::InlinePreserved) AppendAttribute(out, "xml:space"sv, "preserve"sv);
+      AppendTextElement(out, text, "</t>"sv);
+      out += "</is>"sv;
       break;
   }
-  out += "</c>";
+  out += "</c>"sv;
 }
 
 void ClearCompactValue(CompactCell& cell) {

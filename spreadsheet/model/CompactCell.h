@@ -66,6 +66,21 @@ CellElementParts ReadCellElement(const pugi::xml_node& element, const NamespaceS
 // (then `values` is left as it was).
 std::optional<CompactCell> CompactCellOf(const CellElementParts& parts, std::string& values);
 
+// What a compact cell is made of, however its element was read: the values
+// of its s and t, the form of its content and the content's text.
+struct CompactCellTexts {
+  std::optional<std::string_view> style;
+  std::optional<std::string_view> type;
+  bool styleAfterType = false;  // t came before s
+  CompactCell::Form form = CompactCell::Form::Empty;
+  std::string_view text;
+};
+// The same from those, for a cell of the shape CompactCellOf asks for.
+std::optional<CompactCell> CompactCellOf(const CompactCellTexts& texts, std::string& values);
+// A number stated exactly as it is written back (no sign, no leading zero),
+// below CompactCell::kNoStyle.
+std::optional<std::uint32_t> CanonicalNumber(std::string_view text);
+
 // The element of a compact cell, appended to `parent`.
 pugi::xml_node AppendCellElement(pugi::xml_node parent, CellPos pos, const CompactCell& cell, std::string_view values);
 // The text of that element as the part's text has it, appended to `out`

@@ -1,6 +1,7 @@
 #include "Worksheet.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "RichText.h"
 #include "SheetSchema.h"
@@ -40,10 +41,8 @@ constexpr std::size_t kRowsPiece = std::size_t{1} << 20;
 // The rows lie below the worksheet and its sheetData.
 constexpr int kRowDepth = 2;
 
-int RowNumberOf(const pugi::xml_node& row, int implied) {
-  const pugi::xml_attribute r = row.attribute("r");
-  if (!r) return implied;
-  const std::string_view text = r.value();
+// The row's number from its r, or -1 for no number in the grid.
+int RowNumberOfText(std::string_view text) {
   long long number = 0;
   for (char ch : text) {
     if (ch < '0' || ch > '9') return -1;
@@ -51,6 +50,33 @@ int RowNumberOf(const pugi::xml_node& row, int implied) {
     if (number > limits::kMaxRows) return -1;
   }
   return text.empty() ? -1 : static_cast<int>(number);
+}
+
+int RowNumberOf(const pugi::xml_node& row, int implied) {
+  const pugi::xml_attribute r = row.attribute("r");
+  return r ? RowNumberOfText(r.value()) : implied;
+}
+
+// The value of the first attribute of the name, as the parser finds it.
+std::optional<std::string_view> AttributeOf(const std::vector<PlainAttribute>& attributes, std::string_view name) {
+  for (const PlainAttribute& attribute : attributes) {
+    if (attribute.name == name) return attribute.value;
+  }
+  return std::nullopt;
+}
+
+// Where a piece of rows that the parser reads ends: after the row in which
+// the piece's first row ends, and the rows after it up to the first that
+// the text reader takes or some kRowsPiece bytes on.
+std::size_t ParsedPieceEnd(std::string_view rows, std::size_t from, PlainRow& probe) {
+  constexpr std::string_view kEndTag = "</row>";
+  std::size_t end = from;
+  do {
+    const std::size_t tag = rows.find(kEndTag, end);
+    if (tag == std::string_view::npos) return rows.size();
+    end = tag + kEndTag.size();
+  } while (end < rows.size() && end - from < kRowsPiece && !ReadPlainRow(rows, end, probe));
+  return end;
 }
 
 }  // namespace
@@ -110,8 +136,17 @@ void Worksheet::IndexCells(std::size_t sharedStrings, std::string_view rows) {
     }
     return;
   }
+  // The content declares no namespace, so that an unprefixed name in it is
+  // in the namespace of an unprefixed sheetData: the text reader's names.
+  const bool plainNames = std::strcmp(data.name(), "sheetData") == 0;
+  PlainRowsScratch scratch;
   for (std::size_t from = 0; from < rows.size();) {
-    const std::size_t end = PieceEnd(rows, from, "</row>", kRowsPiece);
+    if (plainNames && ReadPlainRow(rows, from, scratch.row) && AdoptPlainRow(scratch, data, previous, sharedStrings)) {
+      from = scratch.row.end;
+      continue;
+    }
+    const std::size_t end =
+        plainNames ? ParsedPieceEnd(rows, from, scratch.row) : PieceEnd(rows, from, "</row>", kRowsPiece);
     const std::unique_ptr<pugi::xml_document> piece = ParseXmlFragment(rows.substr(from, end - from), kRowDepth);
     if (!piece) throw RowsUnreadable{};
     IndexRowsOf(*piece, data, previous, sharedStrings);
@@ -149,6 +184,65 @@ void Worksheet::AdoptRow(IndexedRow row, pugi::xml_node data) {
     row.node = copy;
   }
   rows_.push_back(std::move(row));
+}
+
+bool Worksheet::AdoptPlainRow(PlainRowsScratch& scratch, pugi::xml_node data, int& previous,
+                              std::size_t sharedStrings) {
+  const std::optional<int> number = PlainRowNumber(scratch.row, previous);
+  if (!number) return false;
+  const std::size_t valuesBefore = compactValues_.size();
+  if (!CheckPlainCells(scratch, *number, sharedStrings)) {
+    compactValues_.resize(valuesBefore);
+    return false;
+  }
+  pugi::xml_node element = data.append_child("row");
+  for (const PlainAttribute& attribute : scratch.row.attributes) {
+    scratch.text.assign(attribute.name);
+    element.append_attribute(scratch.text.c_str()).set_value(attribute.value.data(), attribute.value.size());
+  }
+  IndexedRow indexed{*number, element, {}, {}};
+  indexed.cells.reserve(scratch.cells.size());
+  for (std::vector<std::uint64_t>& kind : indexed.signatures) kind.reserve(scratch.cells.size());
+  for (const auto& [column, compact] : scratch.cells) {
+    const SearchTexts::Slot slot = NewSlot();
+    compact_[slot] = compact;
+    indexed.InsertCell(indexed.cells.size(), IndexedCell{column, slot, {}});
+  }
+  indexed.compact = !indexed.cells.empty();
+  rows_.push_back(std::move(indexed));
+  previous = *number;
+  return true;
+}
+
+std::optional<int> Worksheet::PlainRowNumber(const PlainRow& row, int previous) const {
+  const std::optional<std::string_view> r = AttributeOf(row.attributes, "r");
+  if (!r) return std::nullopt;
+  const int number = RowNumberOfText(*r);
+  if (number < 1 || number <= previous) return std::nullopt;
+  if (const std::optional<std::string_view> style = AttributeOf(row.attributes, "s")) {
+    const std::optional<std::uint32_t> index = CanonicalNumber(*style);
+    if (!index || *index >= cellFormats_) return std::nullopt;
+  }
+  return number;
+}
+
+bool Worksheet::CheckPlainCells(PlainRowsScratch& scratch, int number, std::size_t sharedStrings) {
+  scratch.cells.clear();
+  int previous = 0;
+  for (const PlainCell& cell : scratch.row.cells) {
+    const std::optional<CellPos> pos = ParsePlainCellPos(cell.reference);
+    if (!pos || pos->row != number || !InGrid(*pos) || pos->column <= previous) return false;
+    const std::optional<std::string_view> text = PlainText(cell, scratch.text);
+    if (!text) return false;
+    CompactCellTexts texts = cell.texts;
+    texts.text = *text;
+    std::optional<CompactCell> compact = CompactCellOf(texts, compactValues_);
+    if (!compact || (compact->style != CompactCell::kNoStyle && compact->style >= cellFormats_)) return false;
+    if (const std::uint32_t* index = CompactSharedString(*compact); index && *index >= sharedStrings) return false;
+    scratch.cells.emplace_back(pos->column, *compact);
+    previous = pos->column;
+  }
+  return true;
 }
 
 SearchTexts::Slot Worksheet::NewSlot() {
@@ -328,8 +422,9 @@ void Worksheet::ExpandRow(IndexedRow& row) {
 
 // As pugixml prints the row with the elements of its cells, without making
 // them: the row holds at least one cell, and its start tag its attributes.
-void Worksheet::WriteCompactRow(const IndexedRow& row, pugi::xml_writer& out) const {
-  std::string text = std::string("<") + row.node.name();
+void Worksheet::WriteCompactRow(const IndexedRow& row, std::string& text) const {
+  text += '<';
+  text += row.node.name();
   for (const pugi::xml_attribute& attribute : row.node.attributes()) {
     text += ' ';
     text += attribute.name();
@@ -342,16 +437,21 @@ void Worksheet::WriteCompactRow(const IndexedRow& row, pugi::xml_writer& out) co
   text += "</";
   text += row.node.name();
   text += '>';
-  out.write(text.data(), text.size());
 }
 
+// A write a row: the deflater changes its level at the write that takes a
+// part past a size, so that where the writes fall decides the saved bytes.
+// The rows' texts are made in one string.
 void Worksheet::WriteRows(pugi::xml_writer& out) const {
+  std::string text;
   std::size_t next = 0;
   for (pugi::xml_node child = Child(root_, "sheetData").first_child(); child; child = child.next_sibling()) {
     if (next < rows_.size() && rows_[next].node == child) {
       const IndexedRow& row = rows_[next++];
       if (row.compact) {
-        WriteCompactRow(row, out);
+        text.clear();
+        WriteCompactRow(row, text);
+        out.write(text.data(), text.size());
         continue;
       }
     }

@@ -21,6 +21,7 @@
 
 #include "CellRange.h"
 #include "CompactCell.h"
+#include "PlainRowText.h"
 #include "SearchMemo.h"
 #include "SearchTexts.h"
 #include "TrigramIndex.h"
@@ -249,13 +250,31 @@ class Worksheet {
   // A row of a piece, as compact cells when IndexRow found that all of
   // them can be, else as a copy of its element.
   void AdoptRow(IndexedRow row, pugi::xml_node data);
+  // What reading rows from the text keeps from row to row.
+  struct PlainRowsScratch {
+    PlainRow row;
+    std::vector<std::pair<int, CompactCell>> cells;  // by column, once checked
+    std::string text;
+  };
+  // The row read from the text, indexed and adopted as IndexRow and
+  // AdoptRow would the same row parsed; false, with nothing changed, when
+  // a check fails or a cell cannot be compact: the row is then parsed,
+  // which tells what is wrong with it.
+  bool AdoptPlainRow(PlainRowsScratch& scratch, pugi::xml_node data, int& previous, std::size_t sharedStrings);
+  // The row's number, when it states one after `previous` and its format
+  // exists.
+  std::optional<int> PlainRowNumber(const PlainRow& row, int previous) const;
+  // The row's cells into `scratch.cells`, when each of them passes the
+  // checks and has a compact form; their texts are appended to the values.
+  bool CheckPlainCells(PlainRowsScratch& scratch, int number, std::size_t sharedStrings);
   bool HasContent(const IndexedCell& cell) const {
     return cell.node ? HasContent(cell.node) : compact_[cell.slot].HasContent();
   }
   SearchTexts::Slot NewSlot();
   // Makes the elements of a row's compact cells.
   void ExpandRow(IndexedRow& row);
-  void WriteCompactRow(const IndexedRow& row, pugi::xml_writer& out) const;
+  // Appends the row's text to `text`.
+  void WriteCompactRow(const IndexedRow& row, std::string& text) const;
   // `holder()` names what has the format, in the message only.
   template <typename Holder>
   void CheckStyleIndex(const pugi::xml_attribute& style, const Holder& holder) const;

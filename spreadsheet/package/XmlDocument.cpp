@@ -1,5 +1,8 @@
 #include "XmlDocument.h"
 
+#include <array>
+#include <cstdint>
+
 #include "PackageLimits.h"
 #include "SpreadsheetError.h"
 
@@ -186,45 +189,59 @@ namespace {
 
 // pugixml's escapes: "&", "<" everywhere, ">" in character data, quotes in
 // values, and control characters as two-digit references, except that
-// tabs and line ends stay in character data.
-bool Escaped(char ch, bool attribute) {
-  const auto code = static_cast<unsigned char>(ch);
-  if (ch == '&' || ch == '<') return true;
-  if (attribute) return ch == '"' || code < 32;
-  return ch == '>' || (code < 32 && ch != '\t' && ch != '\n' && ch != '\r');
+// tabs and line ends stay in character data.  Looked up in a table: the
+// text of every cell a save writes passes here, and most of it needs no
+// escape.
+enum EscapedIn : std::uint8_t { kEscapedInText = 1, kEscapedInValue = 2 };
+
+constexpr std::array<std::uint8_t, 256> Escapes() {
+  std::array<std::uint8_t, 256> escapes{};
+  for (std::size_t code = 0; code < 32; ++code) escapes[code] = kEscapedInText | kEscapedInValue;
+  for (const char ch : {'\t', '\n', '\r'}) escapes[static_cast<unsigned char>(ch)] = kEscapedInValue;
+  for (const char ch : {'&', '<'}) escapes[static_cast<unsigned char>(ch)] = kEscapedInText | kEscapedInValue;
+  escapes[static_cast<unsigned char>('>')] = kEscapedInText;
+  escapes[static_cast<unsigned char>('"')] = kEscapedInValue;
+  return escapes;
 }
 
-void AppendEscaped(std::string& out, std::string_view text, bool attribute) {
-  std::size_t from = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char ch = text[i];
-    if (!Escaped(ch, attribute)) continue;
-    out.append(text.substr(from, i - from));
-    from = i + 1;
-    if (ch == '&') {
-      out += "&amp;";
-    } else if (ch == '<') {
-      out += "&lt;";
-    } else if (ch == '>') {
-      out += "&gt;";
-    } else if (ch == '"') {
-      out += "&quot;";
-    } else {
-      const auto code = static_cast<unsigned char>(ch);
-      out += "&#";
-      out += static_cast<char>('0' + code / 10);
-      out += static_cast<char>('0' + code % 10);
-      out += ';';
-    }
+constexpr std::array<std::uint8_t, 256> kEscapes = Escapes();
+
+void AppendEscape(std::string& out, char ch) {
+  if (ch == '&') {
+    out += "&amp;";
+  } else if (ch == '<') {
+    out += "&lt;";
+  } else if (ch == '>') {
+    out += "&gt;";
+  } else if (ch == '"') {
+    out += "&quot;";
+  } else {
+    const auto code = static_cast<unsigned char>(ch);
+    out += "&#";
+    out += static_cast<char>('0' + code / 10);
+    out += static_cast<char>('0' + code % 10);
+    out += ';';
   }
-  out.append(text.substr(from));
+}
+
+void AppendEscaped(std::string& out, std::string_view text, EscapedIn where) {
+  std::size_t from = 0;
+  for (std::size_t i = 0;; ++i) {
+    while (i < text.size() && (kEscapes[static_cast<unsigned char>(text[i])] & where) == 0) ++i;
+    out.append(text.substr(from, i - from));
+    if (i == text.size()) return;
+    AppendEscape(out, text[i]);
+    from = i + 1;
+  }
 }
 
 }  // namespace
 
-void AppendPrintedText(std::string& out, std::string_view text) { AppendEscaped(out, text, false); }
+void AppendPrintedText(std::string& out, std::string_view text) { AppendEscaped(out, text, kEscapedInText); }
 
-void AppendPrintedAttributeValue(std::string& out, std::string_view value) { AppendEscaped(out, value, true); }
+void AppendPrintedAttributeValue(std::string& out, std::string_view value) {
+  AppendEscaped(out, value, kEscapedInValue);
+}
 
 void PrintXml(const pugi::xml_node& node, pugi::xml_writer& out) {
   node.print(out, "", kPrintOptions, pugi::encoding_utf8);

@@ -123,6 +123,19 @@ std::string ManyRows() {
   return rows;
 }
 
+// Rows of formulas, which are parsed, pieces of more than the parser takes
+// at once between the plain rows of every ten thousandth.
+std::string ManyParsedRows() {
+  std::string rows;
+  for (int r = 1; r <= 30000; ++r) {
+    const std::string n = std::to_string(r);
+    const std::string cells = r % 10000 == 0 ? "<c r=\"A" + n + "\"><v>" + n + "</v></c>"
+                                            : "<c r=\"A" + n + "\"><f>1+" + n + "</f><v>" + n + "</v></c>";
+    rows += "<row r=\"" + n + "\">" + cells + "<c r=\"B" + n + "\" t=\"inlineStr\"><is><t>text " + n + "</t></is></c></row>";
+  }
+  return rows;
+}
+
 class CompactRowsCases : public ::testing::TestWithParam<RowsCase> {};
 
 TEST_P(CompactRowsCases, PiecesAndWholeReadAndWriteAlike) {
@@ -166,7 +179,19 @@ INSTANTIATE_TEST_SUITE_P(
                  R"(<row r="4"><c r="A4" t="inlineStr"><is o:a="1"><t>x</t></is></c></row>)"
                  R"(<row r="5"><c r="A5"><o:v>1</o:v></c></row><row r="6"><c r="A6"><v>1</v>tail</c></row>)",
                  true},
-        RowsCase{"manyPieces", ManyRows(), true}),
+        // Rows read from the text beside forms that only the parser reads.
+        RowsCase{"textReaderEdges",
+                 R"(<row r="1"  spans='1:3' ><c r="A1"  t='s' ><v>1</v></c>)"
+                 R"(<c r="B1" t="inlineStr"><is><t xml:space='preserve'> a&lt;b&gt;c&apos;d </t></is></c><c r="C1" t="s"/></row>)"
+                 R"(<row r="2"></row><row r="3" s="0" customFormat="1"><c r="A3"></c><c r="B3"><v/></c></row>)"
+                 R"(<row r="4"><c r="A4" t="str"><v>a&unknown;b</v></c><cx r="B4"/><c r="C4" t="str"><v>1&#x41;</v></c></row>)"
+                 "<row r=\"5\"><c\tr=\"A5\"\n t=\"s\"><v>0</v></c><c r=\"B5\" t=\"str\"><v>a\r\nb</v></c></row>"
+                 "<row r=\"6\" o:a=\"x\ty\"><c r=\"A6\"><v>6</v></c></row>"
+                 R"(<row r="7" ht="15"><c r="A7" s="0" t="str"><v>a>b]]></v></c><c r="B7" t="inlineStr"><is><t></t></is></c></row>)"
+                 R"(<rows r="8"/><row r="009"><c r="A9"><v>9</v></c></row><row r="010"><c r="A10"><v>1</v></c></row>)",
+                 true},
+        RowsCase{"manyPieces", ManyRows(), true},
+        RowsCase{"manyParsedPieces", ManyParsedRows(), false}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
 
 // What opening the sheet says against it; empty when it opens.
@@ -202,6 +227,12 @@ TEST(CompactRowsTest, PiecesAndWholeRefuseAlike) {
       {"indexOfNumberUnchecked", R"(<c r="A1"><v>3</v></c>)", nullptr},
       {"styleIndex", R"(<c r="A1"><v>1</v></c><c r="B1" s="9"/>)", "gives the cell B1 a cell format that does not exist (9)"},
       {"referenceOfAnotherRow", R"(<c r="A2"><v>1</v></c>)", "has the cell A2 in another row"},
+      {"cellsOutOfOrder", R"(<c r="B1"><v>1</v></c><c r="A1"><v>1</v></c>)", "has its cells out of order in row 1"},
+      {"rowsOutOfOrder", R"(<c r="A1"><v>1</v></c></row><row r="1"><c r="A1"><v>1</v></c>)", "has its rows out of order"},
+      {"rowOutsideTheGrid", R"(</row><row r="1048577"><c r="A1048577"><v>1</v></c>)", "outside the grid"},
+      {"rowStyleIndex", R"(</row><row r="2" s="5" customFormat="1"><c r="A2"><v>1</v></c>)",
+       "gives the row 2 a cell format that does not exist (5)"},
+      {"cellOutsideTheGrid", R"(<c r="XFE1"><v>1</v></c>)", "outside the grid"},
   };
   for (const auto& c : cases) {
     const std::string rows = std::string(R"(<row r="1">)") + c.cells + "</row>";
