@@ -115,7 +115,8 @@ TEST_F(SharedStringsTest, CompactedEntriesAreFoundUnderTheirNewIndex) {
 // element WriteRichString would make for it, in a table with a prefix too.
 TEST(SharedStringsWriteTest, AppendedTextsAreWrittenAsTheirElements) {
   const std::u16string texts[] = {u"plain", u" lead", u"trail ", u"a & b < c > d \"q\" 'a'",
-                                  u"line\nfeed\rreturn\ttab", u"_x0041_ \x01", u"\x00E9t\x00E9 \xD83D\xDE00", u""};
+                                  u"line\nfeed\rreturn\ttab", u"_x0041_ \x01", u"\x00E9t\x00E9 \xD83D\xDE00", u"",
+                                  u"two  blanks", u"one blank", u" ", u"snake_case", u"del\x7F", u"\x1F", u"~ascii 0x20-0x7E"};
   for (const char* prefix : {"", "x:"}) {
     const std::string ns = std::string(prefix).empty() ? "xmlns" : "xmlns:x";
     auto table = ParseXml("<" + std::string(prefix) + "sst " + ns +
