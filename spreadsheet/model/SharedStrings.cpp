@@ -195,15 +195,11 @@ SharedStrings::PlainItemTags SharedStrings::PlainItemTagsOf() const {
                        "</" + t + "></" + si + ">"};
 }
 
-// As WriteRichString makes the item of a plain text, printed; `text` holds
-// the text between, kept from item to item.
-void SharedStrings::AppendPlainItemText(std::string& out, std::size_t index, const PlainItemTags& tags,
-                                        std::string& text) const {
-  const std::u16string_view plain = PlainText(index);
-  out += NeedsSpacePreserved(plain) ? tags.startPreserved : tags.start;
-  text.clear();
-  AppendXmlText(text, plain);
-  AppendPrintedText(out, text);
+// As WriteRichString makes the item of a plain text, printed.
+void SharedStrings::AppendPlainItemText(std::string& out, std::size_t index, const PlainItemTags& tags) const {
+  const std::u16string_view text = PlainText(index);
+  out += NeedsSpacePreserved(text) ? tags.startPreserved : tags.start;
+  AppendPrintedXmlText(out, text);
   out += tags.end;
 }
 
@@ -211,7 +207,6 @@ void SharedStrings::WriteItems(pugi::xml_writer& out) const {
   for (const pugi::xml_node& child : Root().children()) PrintXml(child, out);
   const PlainItemTags tags = PlainItemTagsOf();
   std::string batch;
-  std::string text;
   for (std::size_t i = 0; i < entries_.size(); ++i) {
     if (!entries_[i].appended) continue;
     if (items_[i]) {
@@ -219,7 +214,7 @@ void SharedStrings::WriteItems(pugi::xml_writer& out) const {
       batch.clear();
       PrintXml(items_[i], out);
     } else {
-      AppendPlainItemText(batch, i, tags, text);
+      AppendPlainItemText(batch, i, tags);
       if (batch.size() >= kWriteBatch) {
         out.write(batch.data(), batch.size());
         batch.clear();

@@ -102,7 +102,7 @@ class SharedStrings {
     std::string end;
   };
   PlainItemTags PlainItemTagsOf() const;
-  void AppendPlainItemText(std::string& out, std::size_t index, const PlainItemTags& tags, std::string& text) const;
+  void AppendPlainItemText(std::string& out, std::size_t index, const PlainItemTags& tags) const;
   void Remember(std::size_t index);
   void IndexPlainStrings();
   std::size_t Append(RichString text);

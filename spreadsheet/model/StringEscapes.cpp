@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "package/XmlDocument.h"
 #include "system/TextCodec.h"
 
 namespace sheet {
@@ -57,6 +58,14 @@ void AppendEscape(std::u16string& out, char16_t ch) {
 // which is its own UTF-8 and escapes nothing.
 bool IsPlainAscii(std::u16string_view text) {
   return std::all_of(text.begin(), text.end(), [](char16_t ch) { return ch >= 0x20 && ch < 0x80 && ch != u'_'; });
+}
+
+// The same without the characters of XML's markup, which XML prints as
+// they are.
+bool IsPrintedAsItself(std::u16string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char16_t ch) {
+    return ch >= 0x20 && ch < 0x80 && ch != u'_' && ch != u'&' && ch != u'<' && ch != u'>';
+  });
 }
 
 void AppendNarrowed(std::string& out, std::u16string_view text) {
@@ -130,11 +139,11 @@ std::string ToXmlText(std::u16string_view text) {
   return win::Utf16ToUtf8(plain ? text : std::u16string_view(EncodeEscapes(text)));
 }
 
-void AppendXmlText(std::string& out, std::u16string_view text) {
-  if (IsPlainAscii(text)) {
+void AppendPrintedXmlText(std::string& out, std::u16string_view text) {
+  if (IsPrintedAsItself(text)) {
     AppendNarrowed(out, text);
   } else {
-    out += ToXmlText(text);
+    AppendPrintedText(out, ToXmlText(text));
   }
 }
 

@@ -1,12 +1,14 @@
 // The texts of cells as XML carries them: which need their blanks kept
-// (xml:space), and the escaped UTF-8 of a text appended in place being
-// what the whole conversion gives, for texts on either side of the quick
-// way through plain ASCII.
+// (xml:space), and a text printed in place being what the whole conversion
+// and XML's printing give, for texts on either side of the quick way
+// through plain ASCII.
 #include "model/StringEscapes.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+
+#include "package/XmlDocument.h"
 
 namespace sheet {
 namespace {
@@ -28,14 +30,16 @@ TEST(StringEscapesTest, BlanksThatAReaderWouldChangeNeedKeeping) {
   }
 }
 
-TEST(StringEscapesTest, AppendedXmlTextIsTheConvertedText) {
-  const std::u16string texts[] = {u"",         u"plain words", u"a & b < c > d", u"snake_case", u"_x0041_",
-                                  u"del\x7F",  u"\x1F",        u"tab\there",     u"\x00E9t\x00E9",
-                                  u"\xD83D\xDE00", u"\xD83D",  u"\xFFFE",        u"~!09AZaz"};
+TEST(StringEscapesTest, PrintedXmlTextIsTheConvertedTextPrinted) {
+  const std::u16string texts[] = {u"",       u"plain words", u"a & b < c > d", u"<",           u"x>",
+                                  u"_x0041_", u"snake_case",  u"del\x7F",        u"\x1F",        u"tab\there",
+                                  u"\x00E9t\x00E9", u"\xD83D\xDE00", u"\xD83D", u"\xFFFE", u"~!09AZaz"};
   for (const std::u16string& text : texts) {
     std::string out = "before|";
-    AppendXmlText(out, text);
-    EXPECT_EQ(out, "before|" + ToXmlText(text));
+    AppendPrintedXmlText(out, text);
+    std::string expected = "before|";
+    AppendPrintedText(expected, ToXmlText(text));
+    EXPECT_EQ(out, expected);
   }
   EXPECT_EQ(ToXmlText(u"plain words"), "plain words");
   EXPECT_EQ(ToXmlText(u"_x0041_"), "_x005F_x0041_");
