@@ -1,5 +1,8 @@
 #include "SharedStrings.h"
 
+#include <algorithm>
+#include <numeric>
+
 #include "KeyedTextHash.h"
 #include "SpreadsheetError.h"
 #include "StringEscapes.h"
@@ -12,6 +15,12 @@ namespace {
 
 // The appended items are written in batches of about this size.
 constexpr std::size_t kWriteBatch = std::size_t{64} << 10;
+
+bool AllUsed(const std::vector<bool>& used, std::size_t count) {
+  if (used.size() < count) return false;
+  return std::find(used.begin(), used.begin() + static_cast<std::ptrdiff_t>(count), false) ==
+         used.begin() + static_cast<std::ptrdiff_t>(count);
+}
 
 }  // namespace
 
@@ -139,6 +148,12 @@ std::size_t SharedStrings::Append(RichString text) {
 
 std::vector<std::size_t> SharedStrings::Compact(const std::vector<bool>& used) {
   std::vector<std::size_t> renumbered(entries_.size(), 0);
+  // A run's table is often used whole: every entry keeps its place.
+  if (AllUsed(used, entries_.size())) {
+    std::iota(renumbered.begin(), renumbered.end(), std::size_t{0});
+    compactedCount_ = entries_.size();
+    return renumbered;
+  }
   std::vector<Entry> entries;
   std::u16string plainUnits;
   std::vector<RichString> rich;
