@@ -1,6 +1,7 @@
 #include "StringEscapes.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "package/XmlDocument.h"
 #include "system/TextCodec.h"
@@ -60,13 +61,22 @@ bool IsPlainAscii(std::u16string_view text) {
   return std::all_of(text.begin(), text.end(), [](char16_t ch) { return ch >= 0x20 && ch < 0x80 && ch != u'_'; });
 }
 
-// The same without the characters of XML's markup, which XML prints as
-// they are.
-bool IsPrintedAsItself(std::u16string_view text) {
-  return std::all_of(text.begin(), text.end(), [](char16_t ch) {
-    return ch >= 0x20 && ch < 0x80 && ch != u'_' && ch != u'&' && ch != u'<' && ch != u'>';
-  });
-}
+// By bit, the units below 0x80 of the same kind that are not XML's markup
+// either, which XML prints as they are.
+struct PrintedAsItself {
+  std::uint64_t low = 0;
+  std::uint64_t high = 0;
+  constexpr PrintedAsItself() {
+    for (char16_t ch = 0x20; ch < 0x80; ++ch) {
+      if (ch == u'_' || ch == u'&' || ch == u'<' || ch == u'>') continue;
+      (ch < 64 ? low : high) |= std::uint64_t{1} << (ch % 64);
+    }
+  }
+  constexpr bool Holds(char16_t ch) const {
+    return ch < 0x80 && (((ch < 64 ? low : high) >> (ch % 64)) & 1) != 0;
+  }
+};
+constexpr PrintedAsItself kPrintedAsItself;
 
 void AppendNarrowed(std::string& out, std::u16string_view text) {
   const std::size_t at = out.size();
@@ -139,12 +149,20 @@ std::string ToXmlText(std::u16string_view text) {
   return win::Utf16ToUtf8(plain ? text : std::u16string_view(EncodeEscapes(text)));
 }
 
+// Narrowed in the pass that checks each unit: a text that turns out to
+// need more is taken back and converted whole.
 void AppendPrintedXmlText(std::string& out, std::u16string_view text) {
-  if (IsPrintedAsItself(text)) {
-    AppendNarrowed(out, text);
-  } else {
-    AppendPrintedText(out, ToXmlText(text));
+  const std::size_t at = out.size();
+  out.resize(at + text.size());
+  char* const to = out.data() + at;
+  bool itself = true;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    itself &= kPrintedAsItself.Holds(text[i]);
+    to[i] = static_cast<char>(text[i]);
   }
+  if (itself) return;
+  out.resize(at);
+  AppendPrintedText(out, ToXmlText(text));
 }
 
 // One pass over the text, which nearly always finds no reason.
