@@ -418,7 +418,6 @@ void Cell::SetFormula(std::u16string_view text, FormulaStyle style) {
 void Cell::WriteCompactContent(const Content& content) {
   const std::optional<std::size_t> index =
       content.kind == Content::Kind::Text ? std::optional(workbook_.AddPlainString(content.text)) : std::nullopt;
-  worksheet_.ForgetSearchTexts(pos_);
   copy_.reset();
   worksheet_.ChangeCompactCell(pos_, [&](CompactCell& cell, std::string& values) {
     if (index) {
