@@ -404,8 +404,11 @@ void Cell::SetFormula(std::u16string_view text, FormulaStyle style) {
     WriteContent(node, content);
     formulaTouched = hadFormula || worksheet_.Scope().Child(node, "f");
   }
-  worksheet_.SetHyperlinkDisplay(pos_, content.kind == Content::Kind::Formula ? std::nullopt
-                                                                             : std::optional<std::u16string>(Text()));
+  // The text is made only for a link to show: most sheets have none.
+  if (worksheet_.HyperlinkCount() > 0) {
+    worksheet_.SetHyperlinkDisplay(pos_, content.kind == Content::Kind::Formula ? std::nullopt
+                                                                               : std::optional<std::u16string>(Text()));
+  }
   if (content.header && content.text != content.header->list->ColumnName(content.header->column)) {
     workbook_.RenameListColumn(*content.header->list, content.header->column, content.text);
   }
@@ -415,7 +418,6 @@ void Cell::SetFormula(std::u16string_view text, FormulaStyle style) {
 void Cell::WriteCompactContent(const Content& content) {
   const std::optional<std::size_t> index =
       content.kind == Content::Kind::Text ? std::optional(workbook_.AddPlainString(content.text)) : std::nullopt;
-  worksheet_.ForgetSearchTexts(pos_);
   copy_.reset();
   worksheet_.ChangeCompactCell(pos_, [&](CompactCell& cell, std::string& values) {
     if (index) {

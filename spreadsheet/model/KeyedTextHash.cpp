@@ -2,6 +2,7 @@
 
 #include <array>
 #include <bit>
+#include <cstring>
 #include <random>
 
 namespace sheet {
@@ -46,6 +47,18 @@ const std::array<std::uint64_t, 2>& ProcessKey() {
   return key;
 }
 
+// Four units from `at`, the first in the low bits: on a little-endian
+// machine, their bytes as they lie.
+std::uint64_t WordAt(std::u16string_view text, std::size_t at) {
+  std::uint64_t word = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(&word, text.data() + at, sizeof word);
+  } else {
+    for (std::size_t i = 0; i < 4; ++i) word |= std::uint64_t{text[at + i]} << (16 * i);
+  }
+  return word;
+}
+
 }  // namespace
 
 // Four units make a 64-bit word, the first unit in the low bits; the last
@@ -55,11 +68,7 @@ std::uint64_t KeyedTextHash(std::u16string_view text) {
   SipState state{k0 ^ 0x736f6d6570736575ULL, k1 ^ 0x646f72616e646f6dULL, k0 ^ 0x6c7967656e657261ULL,
                  k1 ^ 0x7465646279746573ULL};
   std::size_t at = 0;
-  for (; at + 4 <= text.size(); at += 4) {
-    std::uint64_t word = 0;
-    for (std::size_t i = 0; i < 4; ++i) word |= std::uint64_t{text[at + i]} << (16 * i);
-    state.Absorb(word);
-  }
+  for (; at + 4 <= text.size(); at += 4) state.Absorb(WordAt(text, at));
   std::uint64_t last = static_cast<std::uint64_t>(text.size() * 2) << 56;
   for (std::size_t i = 0; at + i < text.size(); ++i) last |= std::uint64_t{text[at + i]} << (16 * i);
   state.Absorb(last);

@@ -1,5 +1,8 @@
 #include "SharedStrings.h"
 
+#include <algorithm>
+#include <numeric>
+
 #include "KeyedTextHash.h"
 #include "SpreadsheetError.h"
 #include "StringEscapes.h"
@@ -12,6 +15,12 @@ namespace {
 
 // The appended items are written in batches of about this size.
 constexpr std::size_t kWriteBatch = std::size_t{64} << 10;
+
+bool AllUsed(const std::vector<bool>& used, std::size_t count) {
+  if (used.size() < count) return false;
+  return std::find(used.begin(), used.begin() + static_cast<std::ptrdiff_t>(count), false) ==
+         used.begin() + static_cast<std::ptrdiff_t>(count);
+}
 
 }  // namespace
 
@@ -42,18 +51,24 @@ SharedStrings::SharedStrings(pugi::xml_document* xml)
 pugi::xml_node SharedStrings::Root() const { return xml_->document_element(); }
 
 void SharedStrings::Store(RichString text, bool appended) {
+  if (!text.IsRich()) {
+    StorePlain(text.PlainText(), appended);
+    return;
+  }
   Entry entry;
   entry.appended = appended;
-  if (text.IsRich()) {
-    entry.rich = true;
-    entry.offset = static_cast<std::uint32_t>(rich_.size());
-    rich_.push_back(std::move(text));
-  } else {
-    const std::u16string_view plain = text.PlainText();
-    entry.offset = static_cast<std::uint32_t>(plainUnits_.size());
-    entry.length = static_cast<std::uint32_t>(plain.size());
-    plainUnits_.append(plain);
-  }
+  entry.rich = true;
+  entry.offset = static_cast<std::uint32_t>(rich_.size());
+  rich_.push_back(std::move(text));
+  entries_.push_back(entry);
+}
+
+void SharedStrings::StorePlain(std::u16string_view text, bool appended) {
+  Entry entry;
+  entry.appended = appended;
+  entry.offset = static_cast<std::uint32_t>(plainUnits_.size());
+  entry.length = static_cast<std::uint32_t>(text.size());
+  plainUnits_.append(text);
   entries_.push_back(entry);
 }
 
@@ -102,11 +117,21 @@ std::size_t SharedStrings::Add(RichString text) {
   return Append(std::move(text));
 }
 
+// The text is stored first and offered to the index as the new entry, so
+// that it is hashed once; an equal entry that the index holds already
+// takes its place, and the new one goes again.
 std::size_t SharedStrings::AddPlain(std::u16string_view text) {
   IndexPlainStrings();
-  const auto found = plainIndex_.find(text);
-  if (found != plainIndex_.end()) return *found;
-  return Append(RichString::Plain(std::u16string(text)));
+  StorePlain(text, true);
+  const std::size_t index = entries_.size() - 1;
+  const auto [held, inserted] = plainIndex_.insert(index);
+  if (!inserted) {
+    plainUnits_.resize(entries_.back().offset);
+    entries_.pop_back();
+    return *held;
+  }
+  items_.emplace_back();
+  return index;
 }
 
 std::size_t SharedStrings::Append(RichString text) {
@@ -123,6 +148,12 @@ std::size_t SharedStrings::Append(RichString text) {
 
 std::vector<std::size_t> SharedStrings::Compact(const std::vector<bool>& used) {
   std::vector<std::size_t> renumbered(entries_.size(), 0);
+  // A run's table is often used whole: every entry keeps its place.
+  if (AllUsed(used, entries_.size())) {
+    std::iota(renumbered.begin(), renumbered.end(), std::size_t{0});
+    compactedCount_ = entries_.size();
+    return renumbered;
+  }
   std::vector<Entry> entries;
   std::u16string plainUnits;
   std::vector<RichString> rich;
@@ -172,20 +203,24 @@ bool SharedStrings::SetReferenceCount(std::size_t references) {
   return changed;
 }
 
-// As WriteRichString makes the item of a plain text, printed.
-void SharedStrings::AppendPlainItemText(std::string& out, std::size_t index) const {
+SharedStrings::PlainItemTags SharedStrings::PlainItemTagsOf() const {
   const std::string si = NameWithPrefixOf(Root(), "si");
   const std::string t = NameWithPrefixOf(Root(), "t");
+  return PlainItemTags{"<" + si + "><" + t + ">", "<" + si + "><" + t + " xml:space=\"preserve\">",
+                       "</" + t + "></" + si + ">"};
+}
+
+// As WriteRichString makes the item of a plain text, printed.
+void SharedStrings::AppendPlainItemText(std::string& out, std::size_t index, const PlainItemTags& tags) const {
   const std::u16string_view text = PlainText(index);
-  out += "<" + si + "><" + t;
-  if (NeedsSpacePreserved(text)) out += " xml:space=\"preserve\"";
-  out += '>';
-  AppendPrintedText(out, ToXmlText(text));
-  out += "</" + t + "></" + si + ">";
+  out += NeedsSpacePreserved(text) ? tags.startPreserved : tags.start;
+  AppendPrintedXmlText(out, text);
+  out += tags.end;
 }
 
 void SharedStrings::WriteItems(pugi::xml_writer& out) const {
   for (const pugi::xml_node& child : Root().children()) PrintXml(child, out);
+  const PlainItemTags tags = PlainItemTagsOf();
   std::string batch;
   for (std::size_t i = 0; i < entries_.size(); ++i) {
     if (!entries_[i].appended) continue;
@@ -194,7 +229,7 @@ void SharedStrings::WriteItems(pugi::xml_writer& out) const {
       batch.clear();
       PrintXml(items_[i], out);
     } else {
-      AppendPlainItemText(batch, i);
+      AppendPlainItemText(batch, i, tags);
       if (batch.size() >= kWriteBatch) {
         out.write(batch.data(), batch.size());
         batch.clear();

@@ -91,9 +91,18 @@ class SharedStrings {
     return std::u16string_view(plainUnits_).substr(entries_[index].offset, entries_[index].length);
   }
   void Store(RichString text, bool appended);
+  void StorePlain(std::u16string_view text, bool appended);
   // An element for an appended entry, of the table's prefix, outside it.
   pugi::xml_node AppendedItem();
-  void AppendPlainItemText(std::string& out, std::size_t index) const;
+  // The tags around an appended plain entry's text, with the table's
+  // prefix: the same for every entry.
+  struct PlainItemTags {
+    std::string start;
+    std::string startPreserved;  // for a text whose blanks need keeping
+    std::string end;
+  };
+  PlainItemTags PlainItemTagsOf() const;
+  void AppendPlainItemText(std::string& out, std::size_t index, const PlainItemTags& tags) const;
   void Remember(std::size_t index);
   void IndexPlainStrings();
   std::size_t Append(RichString text);

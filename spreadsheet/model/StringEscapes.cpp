@@ -1,7 +1,9 @@
 #include "StringEscapes.h"
 
 #include <algorithm>
+#include <cstdint>
 
+#include "package/XmlDocument.h"
 #include "system/TextCodec.h"
 
 namespace sheet {
@@ -46,12 +48,41 @@ bool MustEscape(std::u16string_view text, std::size_t i) {
   return false;
 }
 
-
 void AppendEscape(std::u16string& out, char16_t ch) {
   static constexpr char16_t kDigits[] = u"0123456789ABCDEF";
   out += u"_x";
   for (int shift = 12; shift >= 0; shift -= 4) out.push_back(kDigits[(ch >> shift) & 0xF]);
   out.push_back(u'_');
+}
+
+// Nearly every text is ASCII without control characters and underscores,
+// which is its own UTF-8 and escapes nothing.
+bool IsPlainAscii(std::u16string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char16_t ch) { return ch >= 0x20 && ch < 0x80 && ch != u'_'; });
+}
+
+// By bit, the units below 0x80 of the same kind that are not XML's markup
+// either, which XML prints as they are.
+struct PrintedAsItself {
+  std::uint64_t low = 0;
+  std::uint64_t high = 0;
+  constexpr PrintedAsItself() {
+    for (char16_t ch = 0x20; ch < 0x80; ++ch) {
+      if (ch == u'_' || ch == u'&' || ch == u'<' || ch == u'>') continue;
+      (ch < 64 ? low : high) |= std::uint64_t{1} << (ch % 64);
+    }
+  }
+  constexpr bool Holds(char16_t ch) const {
+    return ch < 0x80 && (((ch < 64 ? low : high) >> (ch % 64)) & 1) != 0;
+  }
+};
+constexpr PrintedAsItself kPrintedAsItself;
+
+void AppendNarrowed(std::string& out, std::u16string_view text) {
+  const std::size_t at = out.size();
+  out.resize(at + text.size());
+  std::transform(text.begin(), text.end(), out.begin() + static_cast<std::ptrdiff_t>(at),
+                 [](char16_t ch) { return static_cast<char>(ch); });
 }
 
 }  // namespace
@@ -104,21 +135,55 @@ std::u16string FromXmlText(std::string_view bytes) {
   return DecodeEscapes(text);
 }
 
-// A text without control characters, underscores and surrogates (nearly
-// every text) has nothing to escape.
+// A text without control characters, underscores and surrogates has
+// nothing to escape.
 std::string ToXmlText(std::u16string_view text) {
+  std::string out;
+  if (IsPlainAscii(text)) {
+    AppendNarrowed(out, text);
+    return out;
+  }
   const bool plain = std::none_of(text.begin(), text.end(), [](char16_t ch) {
     return ch < 0x20 || ch == u'_' || (ch >= 0xD800 && ch <= 0xDFFF) || ch >= 0xFFFE;
   });
   return win::Utf16ToUtf8(plain ? text : std::u16string_view(EncodeEscapes(text)));
 }
 
+// Narrowed in the pass that checks each unit: a text that turns out to
+// need more is taken back and converted whole.
+void AppendPrintedXmlText(std::string& out, std::u16string_view text) {
+  const std::size_t at = out.size();
+  out.resize(at + text.size());
+  char* const to = out.data() + at;
+  bool itself = true;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    itself &= kPrintedAsItself.Holds(text[i]);
+    to[i] = static_cast<char>(text[i]);
+  }
+  if (itself) return;
+  out.resize(at);
+  AppendPrintedText(out, ToXmlText(text));
+}
+
+// One pass over the text, which nearly always finds no reason.
 bool NeedsSpacePreserved(std::u16string_view text) {
   if (text.empty()) return false;
   auto blank = [](char16_t ch) { return ch == u' ' || ch == u'\t' || ch == u'\n' || ch == u'\r'; };
   if (blank(text.front()) || blank(text.back())) return true;
-  return text.find_first_of(u"\t\n\r") != std::u16string_view::npos ||
-         text.find(u"  ") != std::u16string_view::npos;
+  bool afterSpace = false;
+  for (const char16_t ch : text) {
+    if (ch > u' ') {
+      afterSpace = false;
+    } else if (ch == u' ') {
+      if (afterSpace) return true;
+      afterSpace = true;
+    } else if (ch == u'\t' || ch == u'\n' || ch == u'\r') {
+      return true;
+    } else {
+      afterSpace = false;
+    }
+  }
+  return false;
 }
 
 }  // namespace sheet

@@ -14,6 +14,9 @@ std::u16string EncodeEscapes(std::u16string_view text);
 // A text node's value read into the model's UTF-16, and written back.
 std::u16string FromXmlText(std::string_view utf8);
 std::string ToXmlText(std::u16string_view text);
+// The same appended to `out` as XML prints it in character data (see
+// AppendPrintedText).
+void AppendPrintedXmlText(std::string& out, std::u16string_view text);
 
 // Whether a text needs xml:space="preserve" to keep its blanks.
 bool NeedsSpacePreserved(std::u16string_view text);

@@ -408,6 +408,7 @@ pugi::xml_node Worksheet::CopyCompactCell(CellPos pos, pugi::xml_node parent) co
 void Worksheet::ChangeCompactCell(CellPos pos, const std::function<void(CompactCell&, std::string&)>& change) {
   const auto cell = IndexedCellAt(pos);
   if (!cell || !cell->row->compact) return;
+  ForgetSearchTexts(pos, cell);
   change(compact_[cell->row->cells[cell->cell].slot], compactValues_);
 }
 
@@ -459,8 +460,10 @@ void Worksheet::WriteRows(pugi::xml_writer& out) const {
   }
 }
 
-void Worksheet::ForgetSearchTexts(CellPos pos) {
-  if (const auto cell = IndexedCellAt(pos)) {
+void Worksheet::ForgetSearchTexts(CellPos pos) { ForgetSearchTexts(pos, IndexedCellAt(pos)); }
+
+void Worksheet::ForgetSearchTexts(CellPos pos, const std::optional<IndexedCellRef>& cell) {
+  if (cell) {
     for (std::vector<std::uint64_t>& kind : cell->row->signatures) kind[cell->cell] = kUnknownSignature;
     searchTexts_.Forget(cell->row->cells[cell->cell].slot);
   }

@@ -83,7 +83,8 @@ class Worksheet {
   // for reading.
   pugi::xml_node CopyCompactCell(CellPos pos, pugi::xml_node parent) const;
   // Changes the value of a cell held compactly, with the sheet's value
-  // texts (see the writes of CompactCell.h).
+  // texts (see the writes of CompactCell.h), and forgets its search texts
+  // (ForgetSearchTexts) on the same lookup.
   void ChangeCompactCell(CellPos pos, const std::function<void(CompactCell&, std::string&)>& change);
   // The shared string index of every compactly held cell that refers to
   // one, for the renumbering of the table.
@@ -205,6 +206,7 @@ class Worksheet {
 
   void CheckDimension() const;
   std::optional<IndexedCellRef> IndexedCellAt(CellPos pos) const;
+  void ForgetSearchTexts(CellPos pos, const std::optional<IndexedCellRef>& cell);
   // Where the cells at `pos` and after it begin.
   IndexPlace PlaceFrom(CellPos pos) const;
   // The place moved past the ends of rows to a cell; its position, or

@@ -111,11 +111,30 @@ TEST_F(SharedStringsTest, CompactedEntriesAreFoundUnderTheirNewIndex) {
   EXPECT_EQ(WrittenItems(strings), "<si><r><rPr><b/></rPr><t>bold</t></r></si><si><t>kept</t></si><si><t>alpha</t></si>");
 }
 
+// A table that cells use whole keeps every entry in its place, its XML and
+// what it writes.
+TEST_F(SharedStringsTest, ATableUsedWholeKeepsItsNumbers) {
+  SharedStrings strings(&xml_);
+  const std::size_t gamma = strings.AddPlain(u"gamma");
+  const std::size_t rich = strings.Add(Bold(u"delta"));
+  const std::string before = WrittenItems(strings);
+  const std::vector<std::size_t> renumbered = strings.Compact(std::vector<bool>(strings.Count(), true));
+  for (std::size_t i = 0; i < renumbered.size(); ++i) EXPECT_EQ(renumbered[i], i);
+  EXPECT_FALSE(strings.Changed());
+  EXPECT_EQ(WrittenItems(strings), before);
+  EXPECT_EQ(strings.AddPlain(u"gamma"), gamma);
+  EXPECT_EQ(strings.At(rich), Bold(u"delta"));
+  const std::size_t count = strings.Count();
+  EXPECT_EQ(strings.AddPlain(u"epsilon"), count);
+  EXPECT_TRUE(strings.Changed());
+}
+
 // An appended plain text is written without an element of its own, as the
 // element WriteRichString would make for it, in a table with a prefix too.
 TEST(SharedStringsWriteTest, AppendedTextsAreWrittenAsTheirElements) {
   const std::u16string texts[] = {u"plain", u" lead", u"trail ", u"a & b < c > d \"q\" 'a'",
-                                  u"line\nfeed\rreturn\ttab", u"_x0041_ \x01", u"\x00E9t\x00E9 \xD83D\xDE00", u""};
+                                  u"line\nfeed\rreturn\ttab", u"_x0041_ \x01", u"\x00E9t\x00E9 \xD83D\xDE00", u"",
+                                  u"two  blanks", u"one blank", u" ", u"snake_case", u"del\x7F", u"\x1F", u"~ascii 0x20-0x7E"};
   for (const char* prefix : {"", "x:"}) {
     const std::string ns = std::string(prefix).empty() ? "xmlns" : "xmlns:x";
     auto table = ParseXml("<" + std::string(prefix) + "sst " + ns +
