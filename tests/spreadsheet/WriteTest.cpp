@@ -3,6 +3,9 @@
 // holds when others read it.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "FileFixtures.h"
 #include "SheetTestSupport.h"
 #include "automation/AutomationError.h"
@@ -13,6 +16,7 @@ namespace {
 using test::CellAt;
 using test::Fixture;
 using test::OpenWorkbook;
+using test::U;
 
 ole::Variant Text(const char16_t* text) { return ole::Variant(std::u16string(text)); }
 
@@ -44,6 +48,25 @@ TEST(WriteTest, TextBecomesFormulaNumberOrText) {
       EXPECT_TRUE(value == c.value) << member << " " << test::Utf8(c.written);
       EXPECT_EQ(cell.Get("Formula").ToString(), c.formula) << member << " " << test::Utf8(c.written);
     }
+  }
+}
+
+// Rows are added before, between and after rows already read, which moves
+// the rows after them: each cell still reads as what was written to it,
+// and a cell of a row never written reads empty.
+TEST(WriteTest, CellsReadAlikeAsRowsAreAddedAroundThem) {
+  ole::Variant workbook = OpenWorkbook(Fixture("values.xlsx"));
+  const int rows[] = {1004, 1000, 1008, 1002, 1001, 1006, 1003};
+  std::vector<int> written;
+  for (const int row : rows) {
+    CellAt(workbook, 1, row, 2).Put("FormulaR1C1", ole::Variant(U("row " + std::to_string(row))));
+    written.push_back(row);
+    for (const int read : written) {
+      EXPECT_EQ(CellAt(workbook, 1, read, 2).Get("Value").ToString(), U("row " + std::to_string(read)))
+          << "after row " << row;
+      EXPECT_TRUE(CellAt(workbook, 1, read, 3).Get("Value").IsEmpty()) << read << " after row " << row;
+    }
+    EXPECT_TRUE(CellAt(workbook, 1, 1005, 2).Get("Value").IsEmpty()) << "after row " << row;
   }
 }
 
