@@ -83,8 +83,8 @@ bool IsSurrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDFFF; }
 // re-enters the engine's 8-bit world.  The code page is UTF-8, which holds
 // every unit but a lone surrogate: a text without surrogates comes back as
 // it went, and is spared the two conversions.
-std::u16string ThroughCodePage(const Variant& value) {
-  std::u16string text = value.ToString();
+std::u16string ThroughCodePage(Variant value) {
+  std::u16string text = std::move(value).ToString();
   if (std::none_of(text.begin(), text.end(), IsSurrogate)) return text;
   return win::Utf8ToUtf16(win::Utf16ToUtf8(text));
 }
