@@ -51,22 +51,29 @@ TEST(WriteTest, TextBecomesFormulaNumberOrText) {
   }
 }
 
-// Rows are added before, between and after rows already read, which moves
-// the rows after them: each cell still reads as what was written to it,
-// and a cell of a row never written reads empty.
-TEST(WriteTest, CellsReadAlikeAsRowsAreAddedAroundThem) {
+// Rows, and cells in a row, are added before, between and after those
+// already read, which moves the ones after them: each cell still reads as
+// what was written to it, and a cell never written reads empty.
+TEST(WriteTest, CellsReadAlikeAsRowsAndCellsAreAddedAroundThem) {
   ole::Variant workbook = OpenWorkbook(Fixture("values.xlsx"));
-  const int rows[] = {1004, 1000, 1008, 1002, 1001, 1006, 1003};
-  std::vector<int> written;
-  for (const int row : rows) {
-    CellAt(workbook, 1, row, 2).Put("FormulaR1C1", ole::Variant(U("row " + std::to_string(row))));
-    written.push_back(row);
-    for (const int read : written) {
-      EXPECT_EQ(CellAt(workbook, 1, read, 2).Get("Value").ToString(), U("row " + std::to_string(read)))
-          << "after row " << row;
-      EXPECT_TRUE(CellAt(workbook, 1, read, 3).Get("Value").IsEmpty()) << read << " after row " << row;
+  struct Pos {
+    int row, column;
+  };
+  const Pos writes[] = {{1004, 5}, {1000, 5}, {1008, 5}, {1004, 2}, {1004, 9}, {1002, 5},
+                        {1004, 3}, {1001, 5}, {1006, 5}, {1004, 1}, {1003, 5}};
+  const auto textOf = [](const Pos& pos) {
+    return U("R" + std::to_string(pos.row) + "C" + std::to_string(pos.column));
+  };
+  std::vector<Pos> written;
+  for (const Pos& write : writes) {
+    CellAt(workbook, 1, write.row, write.column).Put("FormulaR1C1", ole::Variant(textOf(write)));
+    written.push_back(write);
+    const std::string after = "after " + test::Utf8(textOf(write));
+    for (const Pos& read : written) {
+      EXPECT_EQ(CellAt(workbook, 1, read.row, read.column).Get("Value").ToString(), textOf(read)) << after;
+      EXPECT_TRUE(CellAt(workbook, 1, read.row, 4).Get("Value").IsEmpty()) << read.row << " " << after;
     }
-    EXPECT_TRUE(CellAt(workbook, 1, 1005, 2).Get("Value").IsEmpty()) << "after row " << row;
+    EXPECT_TRUE(CellAt(workbook, 1, 1005, 5).Get("Value").IsEmpty()) << after;
   }
 }
 
