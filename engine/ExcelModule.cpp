@@ -83,8 +83,8 @@ bool IsSurrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDFFF; }
 // re-enters the engine's 8-bit world.  The code page is UTF-8, which holds
 // every unit but a lone surrogate: a text without surrogates comes back as
 // it went, and is spared the two conversions.
-std::u16string ThroughCodePage(const Variant& value) {
-  std::u16string text = value.ToString();
+std::u16string ThroughCodePage(Variant value) {
+  std::u16string text = std::move(value).ToString();
   if (std::none_of(text.begin(), text.end(), IsSurrogate)) return text;
   return win::Utf8ToUtf16(win::Utf16ToUtf8(text));
 }
@@ -386,8 +386,10 @@ void TExcelObject::ReplaceInText(std::u16string_view Text, std::u16string_view F
 
 void TExcelObject::ReplaceInText(std::u16string_view Text, const TFindPattern& Find,
                                  std::u16string_view Replace, TMatchList* List, std::u16string& Result) {
-  TMatchList own;
-  TMatchList& matches = List != nullptr ? *List : own;
+  // A list of its own, kept between calls so that a cell's matches need no
+  // allocation of their own.
+  if (List == nullptr) FTextMatches.clear();
+  TMatchList& matches = List != nullptr ? *List : FTextMatches;
   const std::size_t before = matches.size();
   Find.Run(Text, matches);
   FReplaceCount += static_cast<std::int32_t>(matches.size() - before);
@@ -518,13 +520,13 @@ void TExcelObject::ReplaceInCell(const TCellSearch& Search, const Variant& Cell)
   const std::u16string text = ThroughCodePage(Cell.Get(values ? "Value" : "Formula"));
 
   const bool copyFormats = FFormatFlags != 0 && !Search.Replace.empty();
-  TMatchList matches;
+  FCellMatches.clear();
   std::u16string replaced;
-  ReplaceInText(text, Search.Pattern, Search.Replace, copyFormats ? &matches : nullptr, replaced);
+  ReplaceInText(text, Search.Pattern, Search.Replace, copyFormats ? &FCellMatches : nullptr, replaced);
   if (FMode == fmJustFind) return;
 
-  if (replaced != text) Cell.Put(values ? "FormulaR1C1" : "Formula", Variant(replaced));
-  if (copyFormats) ApplyFormats(Cell, matches, ToPosition(Search.Replace.size()));
+  if (replaced != text) Cell.Put(values ? "FormulaR1C1" : "Formula", Variant(std::move(replaced)));
+  if (copyFormats) ApplyFormats(Cell, FCellMatches, ToPosition(Search.Replace.size()));
 }
 
 void TExcelObject::ApplyFormats(const Variant& Cell, const TMatchList& Matches,

@@ -127,6 +127,11 @@ class TExcelObject : public TAbstractTable {
   const TFormating* FFormat = nullptr;  // replace-with cell of the row being applied; not owned
 
  private:
+  // Reused from cell to cell: the matches of ReplaceInText's own, and those
+  // a found cell's formats are copied onto.
+  TMatchList FTextMatches;
+  TMatchList FCellMatches;
+
   struct TCellSearch;
 
   void ReplaceInText(std::u16string_view Text, const TFindPattern& Find, std::u16string_view Replace,

@@ -338,9 +338,17 @@ void TLiteralMatcher::Run(std::u16string_view text, bool wholeWord, bool wholeCe
                           TMatchList& matches) const {
   const std::size_t m = pattern_.size();
   const auto n = static_cast<std::int32_t>(text.size());
+  if (m == 0) return;
   std::int32_t searchFrom = 1;  // matches never overlap
   std::size_t q = 0;            // characters of the pattern matched so far
+  // Only the first pair's characters start a match: outside one, the text
+  // is skipped up to the next of them without looking up pairs.
+  const auto [first, second] = pairs_[static_cast<std::size_t>(pattern_[0])];
   for (std::size_t i = 0; i < text.size(); ++i) {
+    if (q == 0) {
+      while (i < text.size() && text[i] != first && text[i] != second) ++i;
+      if (i == text.size()) break;
+    }
     const std::int32_t pair = PairOf(text[i]);
     while (q > 0 && pattern_[q] != pair) q = failure_[q - 1];
     if (pattern_[q] == pair) ++q;

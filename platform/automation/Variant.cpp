@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <utility>
 
 #include "Dispatch.h"
 #include "system/NumberFormat.h"
@@ -300,7 +301,7 @@ bool Variant::ToBool() const {
   }
 }
 
-std::u16string Variant::ToString() const {
+std::u16string Variant::ToString() const& {
   switch (type_) {
     case varEmpty: return {};
     case varOleStr: return std::get<std::u16string>(value_);
@@ -314,6 +315,11 @@ std::u16string Variant::ToString() const {
     default: break;
   }
   TypeMismatch(type_, "OleStr");
+}
+
+std::u16string Variant::ToString() && {
+  if (type_ == varOleStr) return std::move(std::get<std::u16string>(value_));
+  return std::as_const(*this).ToString();
 }
 
 std::string Variant::ToAnsi() const { return win::Utf16ToUtf8(ToString()); }
@@ -336,6 +342,11 @@ double Variant::DateValue() const {
 std::int64_t Variant::CurrencyValue() const {
   if (type_ != varCurrency) TypeMismatch(type_, "Currency");
   return std::get<std::int64_t>(value_);
+}
+
+std::u16string_view Variant::TextValue() const {
+  if (type_ != varOleStr) TypeMismatch(type_, "OleStr");
+  return std::get<std::u16string>(value_);
 }
 
 IDispatch& Variant::Object(std::string_view member) const {

@@ -90,7 +90,9 @@ class Variant {
   // Text: empty gives the empty text; numbers in the general format with at
   // most 15 significant digits and the process's decimal separator; dates,
   // currency and booleans as the user's locale writes them.
-  std::u16string ToString() const;
+  std::u16string ToString() const&;
+  // The same, from a value about to be dropped: a string is moved out.
+  std::u16string ToString() &&;
   std::string ToAnsi() const;  // ToString in the system code page
   DispatchPtr ToDispatch() const;
 
@@ -98,6 +100,7 @@ class Variant {
   HRESULT ErrorCode() const;           // varError
   double DateValue() const;            // varDate
   std::int64_t CurrencyValue() const;  // varCurrency, in ten-thousandths
+  std::u16string_view TextValue() const;  // varOleStr, read in place
 
   // Late-bound calls on the object this variant holds; the member name is
   // matched without regard to case.  Raise AutomationError when the variant

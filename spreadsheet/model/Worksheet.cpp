@@ -381,11 +381,17 @@ void Worksheet::IndexedRow::InsertCell(std::size_t at, const IndexedCell& cell) 
 }
 
 std::optional<Worksheet::IndexedCellRef> Worksheet::IndexedCellAt(CellPos pos) const {
-  const auto row = LowerBound(rows_, pos.row, [](const IndexedRow& r) { return r.row; });
+  auto row = rowHint_ < rows_.size() && rows_[rowHint_].row == pos.row
+                 ? rows_.begin() + static_cast<std::ptrdiff_t>(rowHint_)
+                 : LowerBound(rows_, pos.row, [](const IndexedRow& r) { return r.row; });
   if (row == rows_.end() || row->row != pos.row) return std::nullopt;
-  const auto cell = LowerBound(row->cells, pos.column, [](const IndexedCell& c) { return c.column; });
-  if (cell == row->cells.end() || cell->column != pos.column) return std::nullopt;
-  return IndexedCellRef{&*row, static_cast<std::size_t>(cell - row->cells.begin())};
+  rowHint_ = static_cast<std::size_t>(row - rows_.begin());
+  const std::vector<IndexedCell>& cells = row->cells;
+  if (cellHint_ < cells.size() && cells[cellHint_].column == pos.column) return IndexedCellRef{&*row, cellHint_};
+  const auto cell = LowerBound(cells, pos.column, [](const IndexedCell& c) { return c.column; });
+  if (cell == cells.end() || cell->column != pos.column) return std::nullopt;
+  cellHint_ = static_cast<std::size_t>(cell - cells.begin());
+  return IndexedCellRef{&*row, cellHint_};
 }
 
 pugi::xml_node Worksheet::FindCell(CellPos pos) const {

@@ -299,6 +299,12 @@ class Worksheet {
   // The application never protects or unprotects a sheet.
   bool protectContents_ = false;
   std::vector<IndexedRow> rows_;
+  // The row and cell the last lookup found: a cell is asked for several
+  // times in a row, and the cells of one row one after another.  Rows, and
+  // the cells of a row, are unique and sorted, so a hint that names the one
+  // asked for is right whatever was inserted since.
+  mutable std::size_t rowHint_ = 0;
+  mutable std::size_t cellHint_ = 0;
   // By slot: the cells held compactly, and the texts of their values.
   std::vector<CompactCell> compact_;
   std::string compactValues_;

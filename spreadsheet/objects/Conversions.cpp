@@ -1,5 +1,7 @@
 #include "Conversions.h"
 
+#include <utility>
+
 #include "SpreadsheetError.h"
 #include "model/NumberText.h"
 #include "system/TextCodec.h"
@@ -14,7 +16,7 @@ constexpr std::int64_t kMaxExcelColor = 0xFFFFFF;
 
 }  // namespace
 
-ole::Variant VariantOf(const CellValue& value, bool date1904) {
+ole::Variant VariantOf(CellValue value, bool date1904) {
   switch (value.kind) {
     case CellValue::Kind::Empty:
       return {};
@@ -26,7 +28,7 @@ ole::Variant VariantOf(const CellValue& value, bool date1904) {
       return ole::Variant(value.number);
     }
     case CellValue::Kind::Text:
-      return ole::Variant(value.text);
+      return ole::Variant(std::move(value.text));
     case CellValue::Kind::Boolean:
       return ole::Variant(value.boolean);
     case CellValue::Kind::Error:

@@ -12,7 +12,7 @@ namespace sheet {
 // Text as varOleStr, numbers as varDouble, dates (by the cell's format) as
 // varDate, logicals as varBoolean, errors as varError with Excel's CVErr
 // code, nothing as varEmpty.
-ole::Variant VariantOf(const CellValue& value, bool date1904);
+ole::Variant VariantOf(CellValue value, bool date1904);
 
 // What a put of a formula or constant writes: texts as they are, numbers
 // in the file's own notation (never the locale's decimal separator).

@@ -12,8 +12,6 @@ MemberCall::MemberCall(std::string_view member, ole::InvokeKind kind,
   if (IsPut() && !args.empty()) arguments_ = args.first(args.size() - 1);
 }
 
-bool MemberCall::Is(std::string_view name) const { return ole::SameMember(member_, name); }
-
 const ole::Variant& MemberCall::PutValue() const {
   if (!IsPut() || all_.empty()) {
     Fail(ole::DISP_E_BADPARAMCOUNT, "No value was given to store in " + std::string(member_));

@@ -15,7 +15,9 @@ class MemberCall {
  public:
   MemberCall(std::string_view member, ole::InvokeKind kind, std::span<const ole::Variant> args);
 
-  bool Is(std::string_view name) const;
+  // Every object tests the names it serves one after another: those of
+  // another length are told apart here, without a call.
+  bool Is(std::string_view name) const { return member_.size() == name.size() && ole::SameMember(member_, name); }
   bool IsPut() const { return kind_ == ole::InvokeKind::PropertyPut; }
   // The value a put stores.
   const ole::Variant& PutValue() const;

@@ -19,7 +19,13 @@ RangeObject::RangeObject(CellTarget cell) : cell_(std::move(cell)) {}
 ole::Variant RangeObject::Formula(const MemberCall& call, FormulaStyle style) {
   Cell cell = cell_.Resolve();
   if (!call.IsPut()) return ole::Variant(cell.Formula(style));
-  cell.SetFormula(TextToWrite(call.PutValue()), style);
+  const ole::Variant& value = call.PutValue();
+  // A text is written as it lies in the value, without a copy.
+  if (value.IsText()) {
+    cell.SetFormula(value.TextValue(), style);
+  } else {
+    cell.SetFormula(TextToWrite(value), style);
+  }
   return {};
 }
 

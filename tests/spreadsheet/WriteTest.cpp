@@ -3,6 +3,9 @@
 // holds when others read it.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "FileFixtures.h"
 #include "SheetTestSupport.h"
 #include "automation/AutomationError.h"
@@ -13,6 +16,7 @@ namespace {
 using test::CellAt;
 using test::Fixture;
 using test::OpenWorkbook;
+using test::U;
 
 ole::Variant Text(const char16_t* text) { return ole::Variant(std::u16string(text)); }
 
@@ -44,6 +48,32 @@ TEST(WriteTest, TextBecomesFormulaNumberOrText) {
       EXPECT_TRUE(value == c.value) << member << " " << test::Utf8(c.written);
       EXPECT_EQ(cell.Get("Formula").ToString(), c.formula) << member << " " << test::Utf8(c.written);
     }
+  }
+}
+
+// Rows, and cells in a row, are added before, between and after those
+// already read, which moves the ones after them: each cell still reads as
+// what was written to it, and a cell never written reads empty.
+TEST(WriteTest, CellsReadAlikeAsRowsAndCellsAreAddedAroundThem) {
+  ole::Variant workbook = OpenWorkbook(Fixture("values.xlsx"));
+  struct Pos {
+    int row, column;
+  };
+  const Pos writes[] = {{1004, 5}, {1000, 5}, {1008, 5}, {1004, 2}, {1004, 9}, {1002, 5},
+                        {1004, 3}, {1001, 5}, {1006, 5}, {1004, 1}, {1003, 5}};
+  const auto textOf = [](const Pos& pos) {
+    return U("R" + std::to_string(pos.row) + "C" + std::to_string(pos.column));
+  };
+  std::vector<Pos> written;
+  for (const Pos& write : writes) {
+    CellAt(workbook, 1, write.row, write.column).Put("FormulaR1C1", ole::Variant(textOf(write)));
+    written.push_back(write);
+    const std::string after = "after " + test::Utf8(textOf(write));
+    for (const Pos& read : written) {
+      EXPECT_EQ(CellAt(workbook, 1, read.row, read.column).Get("Value").ToString(), textOf(read)) << after;
+      EXPECT_TRUE(CellAt(workbook, 1, read.row, 4).Get("Value").IsEmpty()) << read.row << " " << after;
+    }
+    EXPECT_TRUE(CellAt(workbook, 1, 1005, 5).Get("Value").IsEmpty()) << after;
   }
 }
 

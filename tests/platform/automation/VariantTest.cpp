@@ -185,6 +185,24 @@ TEST_F(VariantTest, RawValuesAndEquality) {
   EXPECT_FALSE(Variant() == Variant::Null());
 }
 
+// A text read in place or taken out of a value being dropped is the text
+// a copy gives; a named value read as text keeps its own.
+TEST_F(VariantTest, TextReadInPlaceOrTakenOut) {
+  const std::u16string longText(200, u'x');
+  for (const std::u16string& text : {std::u16string(), std::u16string(u"f\u00FCr"), longText}) {
+    Variant value(text);
+    EXPECT_EQ(value.TextValue(), text);
+    EXPECT_EQ(value.ToString(), text);
+    EXPECT_EQ(value.TextValue(), text);  // still there after a copy was made
+    EXPECT_EQ(std::move(value).ToString(), text);
+  }
+  EXPECT_EQ(AutomationErrorOf([] { Variant(1.0).TextValue(); }), DISP_E_TYPEMISMATCH);
+  EXPECT_EQ(AutomationErrorOf([] { Variant().TextValue(); }), DISP_E_TYPEMISMATCH);
+  // Values of other types give their text whether dropped or not.
+  const Variant number(2.5);
+  EXPECT_EQ(Variant(number).ToString(), number.ToString());
+}
+
 TEST_F(VariantTest, LateBoundCallsNeedAnObject) {
   EXPECT_EQ(AutomationErrorOf([] { Variant(1.0).Get("Value"); }), DISP_E_TYPEMISMATCH);
   EXPECT_EQ(AutomationErrorOf([] { Variant().Call("Quit"); }), DISP_E_TYPEMISMATCH);
