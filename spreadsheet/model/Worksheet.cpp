@@ -191,7 +191,7 @@ Worksheet::IndexedRow Worksheet::IndexRow(pugi::xml_node row, int number, std::s
   // hold up to half as much again, a large part of a big sheet's index.
   const auto children = static_cast<std::size_t>(std::distance(row.begin(), row.end()));
   indexed.cells.reserve(children);
-  for (std::vector<std::uint64_t>& kind : indexed.signatures) kind.reserve(children);
+  indexed.signatures.Reserve(children);
   const std::size_t valuesBefore = compactValues_.size();
   const bool triedCompact = compactable;
   int previous = 0;
@@ -283,7 +283,7 @@ void Worksheet::IndexArrayMembers() {
 void Worksheet::IndexedRow::InsertCell(std::size_t at, const IndexedCell& cell) {
   const auto offset = static_cast<std::ptrdiff_t>(at);
   cells.insert(cells.begin() + offset, cell);
-  for (std::vector<std::uint64_t>& kind : signatures) kind.insert(kind.begin() + offset, kUnknownSignature);
+  signatures.Insert(at);
 }
 
 std::optional<Worksheet::IndexedCellRef> Worksheet::IndexedCellAt(CellPos pos) const {
@@ -361,7 +361,7 @@ void Worksheet::WriteRows(pugi::xml_writer& out) const {
 
 void Worksheet::ForgetSearchTexts(CellPos pos) {
   if (const auto cell = IndexedCellAt(pos)) {
-    for (std::vector<std::uint64_t>& kind : cell->row->signatures) kind[cell->cell] = kUnknownSignature;
+    cell->row->signatures.Forget(cell->cell);
     searchTexts_.Forget(cell->row->cells[cell->cell].slot);
   }
   searchMemo_.Forget(pos);

@@ -21,6 +21,7 @@
 
 #include "CellRange.h"
 #include "CompactCell.h"
+#include "RowSignatures.h"
 #include "SearchMemo.h"
 #include "SearchTexts.h"
 #include "TrigramIndex.h"
@@ -166,7 +167,6 @@ class Worksheet {
   void PrepareSave();
 
  private:
-  static constexpr std::uint64_t kUnknownSignature = ~std::uint64_t{0};
   static constexpr std::size_t kSearchesBeforeIndex = 64;
   static constexpr std::size_t kSearchesPerTextUnit = 8;
   struct IndexedCell {
@@ -178,13 +178,11 @@ class Worksheet {
     int row;
     pugi::xml_node node;
     std::vector<IndexedCell> cells;
-    // For each kind of search text, by cell: the UnitSignature of the
-    // cell's text once made, every bit before (no test turns an unread cell
-    // down) and none for a cell without content.  The search passes over
-    // most cells on it alone, without reaching for their texts; kept apart
+    // The signatures of the cells' search texts, on which the search
+    // passes over most cells without reaching for their texts; kept apart
     // from the cells so that it reads them one after the other.  What the
     // search learnt, not part of the cell.
-    mutable std::array<std::vector<std::uint64_t>, 2> signatures;
+    mutable RowSignatures signatures;
     // Its cells are held compactly; its element holds none of them.
     bool compact = false;
 
@@ -303,20 +301,17 @@ class Worksheet {
   bool cellsAdded_ = false;
 };
 
-// The signature test stays in this loop, on values of its own, so that the
-// cells it turns down (nearly all) cost one load each.
 template <typename Matches>
 std::optional<CellPos> Worksheet::ScanBetween(IndexPlace from, IndexPlace to, std::size_t kind, std::uint64_t need,
                                               const Matches& matches) const {
   for (std::size_t r = from.row; r <= to.row && r < rows_.size(); ++r) {
     const IndexedRow& row = rows_[r];
-    const std::uint64_t* const signatures = row.signatures[kind].data();
     const std::size_t end = r == to.row ? std::min(to.cell, row.cells.size()) : row.cells.size();
-    for (std::size_t c = FirstHolding(signatures, r == from.row ? from.cell : 0, end, need); c < end;
-         c = FirstHolding(signatures, c + 1, end, need)) {
-      const CellPos pos{row.row, row.cells[c].column};
-      if (matches(pos, row.cells[c], row.signatures[kind][c])) return pos;
-    }
+    const auto cellMatches = [&](std::size_t c, std::uint64_t& known) {
+      return matches(CellPos{row.row, row.cells[c].column}, row.cells[c], known);
+    };
+    const std::size_t c = row.signatures.FirstMatch(kind, r == from.row ? from.cell : 0, end, need, cellMatches);
+    if (c < end) return CellPos{row.row, row.cells[c].column};
   }
   return std::nullopt;
 }
@@ -382,7 +377,7 @@ std::optional<CellPos> Worksheet::FindAmong(const TrigramIndex::Cells& cells, Ce
   const auto tests = [&](TrigramIndex::Key key) {
     const CellPos pos = TrigramIndex::PosOf(key);
     const auto cell = IndexedCellAt(pos);
-    return cell && matches(pos, cell->row->cells[cell->cell], cell->row->signatures[kind][cell->cell]);
+    return cell && matches(pos, cell->row->cells[cell->cell], cell->row->signatures.Of(kind, cell->cell));
   };
   const auto next = std::lower_bound(cells.begin(), cells.end(), TrigramIndex::KeyOf(SearchMemo::After(after)));
   if (const auto found = std::find_if(next, cells.end(), tests); found != cells.end()) {
@@ -404,7 +399,7 @@ std::optional<CellPos> Worksheet::FindFrom(CellPos after, const SearchMemo::Iden
       known = 0;
       return false;
     }
-    if (known == kUnknownSignature) known = UnitSignature(*text);
+    if (known == RowSignatures::kUnknown) known = UnitSignature(*text);
     return (known & signature) == signature && matches(*text);
   };
   if (TrigramIndex::Narrows(upperRuns) && (trigrams_[k] || searchesBegun_ >= SearchesBeforeIndex(kind))) {
