@@ -107,9 +107,10 @@ class Worksheet {
   // predicate on a u16string_view); `after` itself comes last.  Texts
   // without every bit of `signature` (see UnitSignature.h) are passed over,
   // and so are the cells that an earlier call of the same search found not
-  // to match (SearchMemo).  `textOf` (CellPos, node, slot) makes the text
-  // of a cell when none is kept from an earlier search; a cell without a
-  // node is held compactly in that slot.  When one of
+  // to match (SearchMemo).  `textOf` (CellPos, node, slot, u16string&)
+  // appends the text of a cell to the string when none is kept from an
+  // earlier search; a cell without a node is held compactly in that slot.
+  // When one of
   // `upperRuns`, the pattern's literal runs in upper case, is long enough,
   // only the cells the sheet's TrigramIndex lists for them are read, once
   // the sheet has seen as many searches as making the index costs
@@ -341,9 +342,10 @@ std::optional<CellPos> Worksheet::FindBetween(IndexPlace from, IndexPlace to, st
 template <typename TextOf>
 SearchTexts::Text Worksheet::SearchTextOf(SearchTexts::Kind kind, CellPos pos, const IndexedCell& cell,
                                           const TextOf& textOf) {
-  return searchTexts_.Get(kind, cell.slot, [&]() -> std::optional<std::u16string> {
-    if (!HasContent(cell)) return std::nullopt;
-    return textOf(pos, cell.node, cell.slot);
+  return searchTexts_.Get(kind, cell.slot, [&](std::u16string& out) {
+    if (!HasContent(cell)) return false;
+    textOf(pos, cell.node, cell.slot, out);
+    return true;
   });
 }
 

@@ -78,9 +78,13 @@ ole::Variant CellsObject::Find(const MemberCall& call) {
   Worksheet& worksheet = sheet_.Sheet();
   const Pattern& compiled = PatternFor(what, matchCase);
   const WildcardPattern& pattern = compiled.pattern;
-  const auto textOf = [&](CellPos pos, const pugi::xml_node& node, SearchTexts::Slot slot) {
+  const auto textOf = [&](CellPos pos, const pugi::xml_node& node, SearchTexts::Slot slot, std::u16string& out) {
     const Cell cell = node ? Cell(workbook, worksheet, pos, node) : Cell::HeldCompactly(workbook, worksheet, pos, slot);
-    return lookIn == xlValues ? cell.Text() : cell.Formula(FormulaStyle::A1);
+    if (lookIn == xlValues) {
+      cell.AppendText(out);
+    } else {
+      out += cell.Formula(FormulaStyle::A1);
+    }
   };
   const SearchMemo::Identity search{
       what, matchCase, lookAt == xlWhole,
