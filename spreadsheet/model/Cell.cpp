@@ -282,6 +282,20 @@ void Cell::AppendText(std::u16string& out) const {
   if (!AppendCompactPlainText(out)) out += FormattedText();
 }
 
+std::optional<SignedText> Cell::PlainTextSignature() const {
+  const CompactCell* compact = Compact();
+  if (!compact || (compact->form != CompactCell::Form::Inline && compact->form != CompactCell::Form::InlinePreserved) ||
+      std::string_view(compact->TypeName()) != "inlineStr" ||
+      !workbook_.StyleSheet().ShowsTextAsWritten(StyleIndex())) {
+    return std::nullopt;
+  }
+  const std::string_view bytes = worksheet_.CompactText(*compact);
+  const std::optional<std::uint64_t> signature = AsciiSignature(bytes);
+  // No other ASCII unit shares the underscore's bit but a control character.
+  if (!signature || (*signature & SignatureBit(u'_')) != 0) return std::nullopt;
+  return SignedText{*signature, bytes.size()};
+}
+
 std::u16string Cell::FormattedText() const {
   CellValue value = Value();
   switch (value.kind) {

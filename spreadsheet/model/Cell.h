@@ -16,6 +16,7 @@
 #include "ListIndex.h"
 #include "RichText.h"
 #include "Worksheet.h"
+#include "text/UnitSignature.h"
 
 namespace sheet {
 
@@ -44,6 +45,11 @@ class Cell {
   std::u16string Text() const;
   // The same appended to `out`.
   void AppendText(std::u16string& out) const;
+  // The signature and length of Text() when they are had without making
+  // the text: for a compact cell's inline string of ASCII, without an
+  // underscore that could begin an escape, under a format that shows it as
+  // written (the text is then its bytes widened, see AppendXmlText).
+  std::optional<SignedText> PlainTextSignature() const;
   // "=" and the formula, or the constant as text.
   std::u16string Formula(FormulaStyle style) const;
   // "=..." becomes a formula (R1C1 references converted), a number text a

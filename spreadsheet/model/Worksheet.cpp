@@ -439,14 +439,18 @@ bool Worksheet::HasContent(const pugi::xml_node& cell) const {
 // alone).  Waiting until the searches made so far have cost as much as the
 // index never costs a table more than twice the cheaper of the two ways.
 // The texts are weighed once the sheet has seen kSearchesBeforeIndex
-// searches, by which time the first of them has made them all.
+// searches, by which time the first of them has made or signed them all
+// (a text signed and later made for a search weighs twice, which the
+// weighing can bear: it tells a table of hundreds of rows from one of
+// thousands).
 std::size_t Worksheet::SearchesBeforeIndex(SearchTexts::Kind kind) {
   if (searchesBegun_ < kSearchesBeforeIndex) return kSearchesBeforeIndex;
   std::optional<std::size_t>& searches = searchesBeforeIndex_[static_cast<std::size_t>(kind)];
   if (!searches) {
     std::size_t cells = 0;
     for (const IndexedRow& row : rows_) cells += row.cells.size();
-    const std::size_t averageUnits = searchTexts_.UnitsKept(kind) / std::max<std::size_t>(cells, 1);
+    const std::size_t units = searchTexts_.UnitsKept(kind) + unitsSigned_[static_cast<std::size_t>(kind)];
+    const std::size_t averageUnits = units / std::max<std::size_t>(cells, 1);
     searches = std::max(kSearchesBeforeIndex, kSearchesPerTextUnit * averageUnits);
   }
   return *searches;

@@ -110,15 +110,18 @@ class Worksheet {
   // to match (SearchMemo).  `textOf` (CellPos, node, slot, u16string&)
   // appends the text of a cell to the string when none is kept from an
   // earlier search; a cell without a node is held compactly in that slot.
-  // When one of
+  // `signatureOf` (CellPos, node, slot) gives a cell's signature, and the
+  // length of its text, when it has them without the text (an optional
+  // SignedText): a cell it turns down is passed over without its text being
+  // made or kept, as most cells are.  When one of
   // `upperRuns`, the pattern's literal runs in upper case, is long enough,
   // only the cells the sheet's TrigramIndex lists for them are read, once
   // the sheet has seen as many searches as making the index costs
   // (SearchesBeforeIndex): a table of a few rows never makes up for it.
-  template <typename TextOf, typename Matches>
+  template <typename TextOf, typename SignatureOf, typename Matches>
   std::optional<CellPos> FindFrom(CellPos after, const SearchMemo::Identity& search, const TextOf& textOf,
-                                  std::uint64_t signature, const std::vector<std::u16string>& upperRuns,
-                                  const Matches& matches);
+                                  const SignatureOf& signatureOf, std::uint64_t signature,
+                                  const std::vector<std::u16string>& upperRuns, const Matches& matches);
   // The cell's content or format changed: the search makes its texts again
   // and tests the cell again.
   void ForgetSearchTexts(CellPos pos);
@@ -295,6 +298,9 @@ class Worksheet {
   std::array<std::vector<CellPos>, 2> trigramsStale_;
   std::size_t searchesBegun_ = 0;
   std::array<std::optional<std::size_t>, 2> searchesBeforeIndex_;  // by kind, once weighed
+  // By kind: the units of the texts whose signatures the search had
+  // without keeping the texts, which weigh as much as kept ones.
+  std::array<std::size_t, 2> unitsSigned_{};
   SheetView view_;
   std::size_t cellFormats_ = 1;  // the workbook's, which every format index stays below
   bool hasFormulas_ = false;
@@ -389,13 +395,20 @@ std::optional<CellPos> Worksheet::FindAmong(const TrigramIndex::Cells& cells, Ce
   return std::nullopt;
 }
 
-template <typename TextOf, typename Matches>
+template <typename TextOf, typename SignatureOf, typename Matches>
 std::optional<CellPos> Worksheet::FindFrom(CellPos after, const SearchMemo::Identity& search, const TextOf& textOf,
-                                           std::uint64_t signature, const std::vector<std::u16string>& upperRuns,
-                                           const Matches& matches) {
+                                           const SignatureOf& signatureOf, std::uint64_t signature,
+                                           const std::vector<std::u16string>& upperRuns, const Matches& matches) {
   const SearchTexts::Kind kind = search.kind;
   const std::size_t k = static_cast<std::size_t>(kind);
   const auto textMatches = [&](CellPos pos, const IndexedCell& cell, std::uint64_t& known) {
+    if (known == RowSignatures::kUnknown) {
+      if (const std::optional<SignedText> signedText = signatureOf(pos, cell.node, cell.slot)) {
+        known = signedText->signature;
+        unitsSigned_[k] += signedText->units;
+        if ((known & signature) != signature) return false;
+      }
+    }
     const SearchTexts::Text text = SearchTextOf(kind, pos, cell, textOf);
     if (!text) {
       known = 0;

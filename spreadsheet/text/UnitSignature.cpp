@@ -11,4 +11,17 @@ std::uint64_t UnitSignature(std::u16string_view text) {
   return signature;
 }
 
+std::optional<std::uint64_t> AsciiSignature(std::string_view bytes) {
+  const char16_t* upper = UpperCaseTable();
+  std::uint64_t signature = 0;
+  unsigned char seen = 0;
+  for (const char ch : bytes) {
+    const auto byte = static_cast<unsigned char>(ch);
+    seen = static_cast<unsigned char>(seen | byte);
+    signature |= SignatureBit(upper[byte]);
+  }
+  if (seen >= 0x80) return std::nullopt;
+  return signature;
+}
+
 }  // namespace sheet
