@@ -28,13 +28,14 @@ class RowSignatures {
   static constexpr std::size_t kKinds = 2;
   static constexpr std::size_t kBlockCells = 16;
 
+  // Room for the cells, and for the unions of their blocks.
   void Reserve(std::size_t cells);
   // A new cell at `at`, of unknown texts.  The blocks after it shift by a
   // cell: their unions are made anew by the next search rather than moved
   // here, for the rows a sheet reads cell by cell.
   void Insert(std::size_t at) {
+    if (unionsMade_) DropUnions();
     for (std::vector<std::uint64_t>& kind : cells_) kind.insert(kind.begin() + static_cast<std::ptrdiff_t>(at), kUnknown);
-    unions_.clear();
   }
   // The cell's texts may have changed.
   void Forget(std::size_t cell);
@@ -50,29 +51,35 @@ class RowSignatures {
                          const Matches& matches);
 
  private:
-  std::uint64_t& UnionOf(std::size_t kind, std::size_t block) { return unions_[block * kKinds + kind]; }
+  static std::size_t Blocks(std::size_t cells) { return (cells + kBlockCells - 1) / kBlockCells; }
+  std::uint64_t& UnionOf(std::size_t kind, std::size_t block) { return cells_[kind][count_ + block]; }
   std::uint64_t CellsUnion(std::size_t kind, std::size_t block) const;
   // The first of the blocks [from, to) whose union holds every bit of
   // `need`, or `to`: the loop that passes over nearly every block.
   std::size_t NextBlockHolding(std::size_t kind, std::size_t from, std::size_t to, std::uint64_t need) const {
-    const std::uint64_t* const unions = unions_.data() + kind;
-    while (from < to && (unions[from * kKinds] & need) != need) ++from;
+    const std::uint64_t* const unions = cells_[kind].data() + count_;
+    while (from < to && (unions[from] & need) != need) ++from;
     return from;
   }
   void MakeUnions();
+  void DropUnions();
 
+  // By kind: the cells' signatures, then the unions of their blocks, made
+  // by the first search of the row (most rows of a workbook that is only
+  // read are never searched) and made again after a cell is inserted.  The
+  // unions take the room reserved with the cells: a small allocation of
+  // their own for each row of a large sheet, among the texts the first
+  // search makes, held more memory than the unions themselves.
   std::array<std::vector<std::uint64_t>, kKinds> cells_;
-  // By block, the kinds side by side; made by the first search of the row
-  // (most rows of a workbook that is only read are never searched) and
-  // made again after a cell is inserted.
-  std::vector<std::uint64_t> unions_;
+  std::uint32_t count_ = 0;  // of cells, while the unions are made
+  bool unionsMade_ = false;
 };
 
 template <typename Matches>
 std::size_t RowSignatures::FirstMatch(std::size_t kind, std::size_t from, std::size_t to, std::uint64_t need,
                                       const Matches& matches) {
   if (from >= to) return to;
-  if (unions_.empty()) MakeUnions();
+  if (!unionsMade_) MakeUnions();
   std::uint64_t* const signatures = cells_[kind].data();
   const std::size_t blocks = (to - 1) / kBlockCells + 1;
   for (std::size_t block = NextBlockHolding(kind, from / kBlockCells, blocks, need); block < blocks;
