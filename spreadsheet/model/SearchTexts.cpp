@@ -47,8 +47,17 @@ void SearchTexts::Forget(Slot slot) {
     Span& span = store.spans[slot];
     if (span.length != kUnknown && span.length != kNoContent) store.garbage += span.length;
     span = Span{};
-    if (store.garbage >= kMinGarbageToCompact && store.garbage > store.units.size() / 2) Compact(store);
+    if (WorthCompacting(store)) Compact(store);
   }
+}
+
+// Clearing walks every slot: the garbage it clears pays for that only when
+// it is as much as a unit for each slot.  A store that keeps only the few
+// texts a search needs, each forgotten once its cell is replaced, was
+// otherwise cleared again after every few thousand cells.
+bool SearchTexts::WorthCompacting(const Store& store) {
+  return store.garbage >= kMinGarbageToCompact && store.garbage > store.units.size() / 2 &&
+         store.garbage >= store.spans.size();
 }
 
 // The kept texts copied together in slot order, without the forgotten ones.

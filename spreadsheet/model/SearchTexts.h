@@ -76,7 +76,7 @@ class SearchTexts {
     std::uint32_t length = kUnknown;
   };
   // The texts of one kind one after the other; those of forgotten texts stay
-  // as garbage until they make up half of it.
+  // as garbage until they make up half of it (see WorthCompacting).
   struct Store {
     std::u16string units;
     std::vector<Span> spans;  // by slot
@@ -86,6 +86,7 @@ class SearchTexts {
   // Keeps the text made at the end of the store from `start` on.
   Text Keep(Store& store, Slot slot, std::size_t start, bool content);
   Text KeepBeyondLimit(Store& store, Slot slot, std::size_t start);
+  static bool WorthCompacting(const Store& store);
   static void Compact(Store& store);
   bool Fits(const Store& store, std::size_t length) const { return length <= maxUnits_ - store.units.size(); }
 
