@@ -185,20 +185,28 @@ std::optional<CellValue> Cell::CompactValue() const {
 }
 
 std::optional<std::u16string> Cell::CompactString(const CompactCell& compact) const {
+  std::u16string text;
+  if (!AppendCompactString(compact, text)) return std::nullopt;
+  return text;
+}
+
+bool Cell::AppendCompactString(const CompactCell& compact, std::u16string& out) const {
   const std::string_view type = compact.TypeName();
   switch (compact.form) {
     case CompactCell::Form::Inline:
     case CompactCell::Form::InlinePreserved:
-      if (type == "inlineStr") return FromXmlText(worksheet_.CompactText(compact));
-      return std::nullopt;
+      if (type != "inlineStr") return false;
+      AppendXmlText(worksheet_.CompactText(compact), out);
+      return true;
     case CompactCell::Form::Value:
-      if (type == "s") return workbook_.Strings().TextAt(compact.value);
-      return std::nullopt;
+      if (type != "s") return false;
+      out += workbook_.Strings().TextAt(compact.value);
+      return true;
     case CompactCell::Form::Element:
     case CompactCell::Form::Empty:
-      return std::nullopt;
+      return false;
   }
-  return std::nullopt;
+  return false;
 }
 
 CellValue Cell::NumberValue(std::string_view type, std::string_view raw) const {
@@ -259,14 +267,36 @@ CellValue Cell::Value() const {
 // written is the string itself: the search reads nearly every cell so, and
 // making its value and looking at its format again cost as much as the
 // string.
-std::optional<std::u16string> Cell::CompactPlainText() const {
+bool Cell::AppendCompactPlainText(std::u16string& out) const {
   const CompactCell* compact = Compact();
-  if (!compact || !workbook_.StyleSheet().ShowsTextAsWritten(StyleIndex())) return std::nullopt;
-  return CompactString(*compact);
+  return compact && workbook_.StyleSheet().ShowsTextAsWritten(StyleIndex()) && AppendCompactString(*compact, out);
 }
 
 std::u16string Cell::Text() const {
-  if (std::optional<std::u16string> plain = CompactPlainText()) return std::move(*plain);
+  std::u16string plain;
+  if (AppendCompactPlainText(plain)) return plain;
+  return FormattedText();
+}
+
+void Cell::AppendText(std::u16string& out) const {
+  if (!AppendCompactPlainText(out)) out += FormattedText();
+}
+
+std::optional<SignedText> Cell::PlainTextSignature() const {
+  const CompactCell* compact = Compact();
+  if (!compact || (compact->form != CompactCell::Form::Inline && compact->form != CompactCell::Form::InlinePreserved) ||
+      std::string_view(compact->TypeName()) != "inlineStr" ||
+      !workbook_.StyleSheet().ShowsTextAsWritten(StyleIndex())) {
+    return std::nullopt;
+  }
+  const std::string_view bytes = worksheet_.CompactText(*compact);
+  const std::optional<std::uint64_t> signature = AsciiSignature(bytes);
+  // No other ASCII unit shares the underscore's bit but a control character.
+  if (!signature || (*signature & SignatureBit(u'_')) != 0) return std::nullopt;
+  return SignedText{*signature, bytes.size()};
+}
+
+std::u16string Cell::FormattedText() const {
   CellValue value = Value();
   switch (value.kind) {
     case CellValue::Kind::Empty:

@@ -16,6 +16,7 @@
 #include "ListIndex.h"
 #include "RichText.h"
 #include "Worksheet.h"
+#include "text/UnitSignature.h"
 
 namespace sheet {
 
@@ -42,6 +43,13 @@ class Cell {
   CellValue Value() const;
   // The value as the cell's number format shows it.
   std::u16string Text() const;
+  // The same appended to `out`.
+  void AppendText(std::u16string& out) const;
+  // The signature and length of Text() when they are had without making
+  // the text: for a compact cell's inline string of ASCII, without an
+  // underscore that could begin an escape, under a format that shows it as
+  // written (the text is then its bytes widened, see AppendXmlText).
+  std::optional<SignedText> PlainTextSignature() const;
   // "=" and the formula, or the constant as text.
   std::u16string Formula(FormulaStyle style) const;
   // "=..." becomes a formula (R1C1 references converted), a number text a
@@ -80,7 +88,14 @@ class Cell {
   // The string a compact cell holds (shared or inline); nothing for its
   // other forms.
   std::optional<std::u16string> CompactString(const CompactCell& compact) const;
-  std::optional<std::u16string> CompactPlainText() const;
+  // The same appended to `out`; false, with nothing appended, for the other
+  // forms.
+  bool AppendCompactString(const CompactCell& compact, std::u16string& out) const;
+  // Appends the text of a compact cell whose format shows its string as
+  // written; false, with nothing appended, for any other cell.
+  bool AppendCompactPlainText(std::u16string& out) const;
+  // The text of the value, through the number format.
+  std::u16string FormattedText() const;
   // A number, or a date of type "d", stored as `raw`.
   CellValue NumberValue(std::string_view type, std::string_view raw) const;
   // The element, about to change: the search forgets the cell's texts.

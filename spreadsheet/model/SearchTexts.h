@@ -40,15 +40,25 @@ class SearchTexts {
 
   Slot AddSlot();
 
-  // The slot's kept text, or the one `make` gives (an optional string) when
-  // none is kept.
+  // The slot's kept text, or, when none is kept, the one `make` appends
+  // to the string it is given (answering false, having appended nothing,
+  // for a cell without content).  The text is made in its place among the
+  // others: a string of its own for each text cost more than making it.
   template <typename Make>
   Text Get(Kind kind, Slot slot, Make&& make) {
     Store& store = stores_[static_cast<std::size_t>(kind)];
     const Span span = store.spans[slot];
     if (span.length == kNoContent) return std::nullopt;
     if (span.length != kUnknown) return std::u16string_view(store.units.data() + span.offset, span.length);
-    return Keep(store, slot, make());
+    const std::size_t start = store.units.size();
+    bool content = false;
+    try {
+      content = make(store.units);
+    } catch (...) {
+      store.units.resize(start);
+      throw;
+    }
+    return Keep(store, slot, start, content);
   }
 
   void Forget(Slot slot);
@@ -66,14 +76,17 @@ class SearchTexts {
     std::uint32_t length = kUnknown;
   };
   // The texts of one kind one after the other; those of forgotten texts stay
-  // as garbage until they make up half of it.
+  // as garbage until they make up half of it (see WorthCompacting).
   struct Store {
     std::u16string units;
     std::vector<Span> spans;  // by slot
     std::size_t garbage = 0;
   };
 
-  Text Keep(Store& store, Slot slot, std::optional<std::u16string> text);
+  // Keeps the text made at the end of the store from `start` on.
+  Text Keep(Store& store, Slot slot, std::size_t start, bool content);
+  Text KeepBeyondLimit(Store& store, Slot slot, std::size_t start);
+  static bool WorthCompacting(const Store& store);
   static void Compact(Store& store);
   bool Fits(const Store& store, std::size_t length) const { return length <= maxUnits_ - store.units.size(); }
 

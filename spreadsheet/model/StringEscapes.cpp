@@ -117,22 +117,32 @@ std::u16string EncodeEscapes(std::u16string_view text) {
 }
 
 // Nearly every text of a workbook is ASCII, which widens byte by byte, and
-// holds no escape, so that it is handed on as read: a search's first pass
-// reads every cell's text.  The bytes are widened in the pass that tells
-// whether they are ASCII, over pointers the compiler may take as apart.
-std::u16string FromXmlText(std::string_view bytes) {
-  std::u16string text(bytes.size(), u'\0');
+// holds no escape, so that it is handed on as read, in its place: a
+// search's first pass reads every cell's text into its store.  The bytes
+// are widened in the pass that tells whether they are ASCII, over pointers
+// the compiler may take as apart.
+void AppendXmlText(std::string_view bytes, std::u16string& out) {
+  const std::size_t start = out.size();
+  out.resize(start + bytes.size());
   const auto* __restrict in = reinterpret_cast<const unsigned char*>(bytes.data());
-  char16_t* __restrict out = text.data();
+  char16_t* __restrict widened = out.data() + start;
   unsigned char seen = 0;
   for (std::size_t i = 0; i < bytes.size(); ++i) {
     seen = static_cast<unsigned char>(seen | in[i]);
-    out[i] = in[i];
+    widened[i] = in[i];
   }
   const bool underscore = bytes.find('_') != std::string_view::npos;
-  if (seen >= 0x80) text = win::Utf8ToUtf16(bytes);
-  if (!underscore || text.find(u"_x") == std::u16string::npos) return text;
-  return DecodeEscapes(text);
+  if (seen < 0x80 && !underscore) return;
+  std::u16string text = seen >= 0x80 ? win::Utf8ToUtf16(bytes) : out.substr(start);
+  out.resize(start);
+  if (underscore && text.find(u"_x") != std::u16string::npos) text = DecodeEscapes(text);
+  out += text;
+}
+
+std::u16string FromXmlText(std::string_view bytes) {
+  std::u16string text;
+  AppendXmlText(bytes, text);
+  return text;
 }
 
 // A text without control characters, underscores and surrogates has

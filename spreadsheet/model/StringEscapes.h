@@ -13,6 +13,8 @@ std::u16string EncodeEscapes(std::u16string_view text);
 
 // A text node's value read into the model's UTF-16, and written back.
 std::u16string FromXmlText(std::string_view utf8);
+// The same appended to `out`.
+void AppendXmlText(std::string_view utf8, std::u16string& out);
 std::string ToXmlText(std::u16string_view text);
 // The same appended to `out` as XML prints it in character data (see
 // AppendPrintedText).

@@ -202,7 +202,7 @@ bool Worksheet::AdoptPlainRow(PlainRowsScratch& scratch, pugi::xml_node data, in
   }
   IndexedRow indexed{*number, element, {}, {}};
   indexed.cells.reserve(scratch.cells.size());
-  for (std::vector<std::uint64_t>& kind : indexed.signatures) kind.reserve(scratch.cells.size());
+  indexed.signatures.Reserve(scratch.cells.size());
   for (const auto& [column, compact] : scratch.cells) {
     const SearchTexts::Slot slot = NewSlot();
     compact_[slot] = compact;
@@ -285,7 +285,7 @@ Worksheet::IndexedRow Worksheet::IndexRow(pugi::xml_node row, int number, std::s
   // hold up to half as much again, a large part of a big sheet's index.
   const auto children = static_cast<std::size_t>(std::distance(row.begin(), row.end()));
   indexed.cells.reserve(children);
-  for (std::vector<std::uint64_t>& kind : indexed.signatures) kind.reserve(children);
+  indexed.signatures.Reserve(children);
   const std::size_t valuesBefore = compactValues_.size();
   const bool triedCompact = compactable;
   int previous = 0;
@@ -377,7 +377,7 @@ void Worksheet::IndexArrayMembers() {
 void Worksheet::IndexedRow::InsertCell(std::size_t at, const IndexedCell& cell) {
   const auto offset = static_cast<std::ptrdiff_t>(at);
   cells.insert(cells.begin() + offset, cell);
-  for (std::vector<std::uint64_t>& kind : signatures) kind.insert(kind.begin() + offset, kUnknownSignature);
+  signatures.Insert(at);
 }
 
 std::optional<Worksheet::IndexedCellRef> Worksheet::IndexedCellAt(CellPos pos) const {
@@ -470,7 +470,7 @@ void Worksheet::ForgetSearchTexts(CellPos pos) { ForgetSearchTexts(pos, IndexedC
 
 void Worksheet::ForgetSearchTexts(CellPos pos, const std::optional<IndexedCellRef>& cell) {
   if (cell) {
-    for (std::vector<std::uint64_t>& kind : cell->row->signatures) kind[cell->cell] = kUnknownSignature;
+    cell->row->signatures.Forget(cell->cell);
     searchTexts_.Forget(cell->row->cells[cell->cell].slot);
   }
   searchMemo_.Forget(pos);
@@ -548,14 +548,18 @@ bool Worksheet::HasContent(const pugi::xml_node& cell) const {
 // alone).  Waiting until the searches made so far have cost as much as the
 // index never costs a table more than twice the cheaper of the two ways.
 // The texts are weighed once the sheet has seen kSearchesBeforeIndex
-// searches, by which time the first of them has made them all.
+// searches, by which time the first of them has made or signed them all
+// (a text signed and later made for a search weighs twice, which the
+// weighing can bear: it tells a table of hundreds of rows from one of
+// thousands).
 std::size_t Worksheet::SearchesBeforeIndex(SearchTexts::Kind kind) {
   if (searchesBegun_ < kSearchesBeforeIndex) return kSearchesBeforeIndex;
   std::optional<std::size_t>& searches = searchesBeforeIndex_[static_cast<std::size_t>(kind)];
   if (!searches) {
     std::size_t cells = 0;
     for (const IndexedRow& row : rows_) cells += row.cells.size();
-    const std::size_t averageUnits = searchTexts_.UnitsKept(kind) / std::max<std::size_t>(cells, 1);
+    const std::size_t units = searchTexts_.UnitsKept(kind) + unitsSigned_[static_cast<std::size_t>(kind)];
+    const std::size_t averageUnits = units / std::max<std::size_t>(cells, 1);
     searches = std::max(kSearchesBeforeIndex, kSearchesPerTextUnit * averageUnits);
   }
   return *searches;

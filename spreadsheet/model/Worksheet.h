@@ -22,6 +22,7 @@
 #include "CellRange.h"
 #include "CompactCell.h"
 #include "PlainRowText.h"
+#include "RowSignatures.h"
 #include "SearchMemo.h"
 #include "SearchTexts.h"
 #include "TrigramIndex.h"
@@ -108,17 +109,21 @@ class Worksheet {
   // predicate on a u16string_view); `after` itself comes last.  Texts
   // without every bit of `signature` (see UnitSignature.h) are passed over,
   // and so are the cells that an earlier call of the same search found not
-  // to match (SearchMemo).  `textOf` (CellPos, node, slot) makes the text
-  // of a cell when none is kept from an earlier search; a cell without a
-  // node is held compactly in that slot.  When one of
+  // to match (SearchMemo).  `textOf` (CellPos, node, slot, u16string&)
+  // appends the text of a cell to the string when none is kept from an
+  // earlier search; a cell without a node is held compactly in that slot.
+  // `signatureOf` (CellPos, node, slot) gives a cell's signature, and the
+  // length of its text, when it has them without the text (an optional
+  // SignedText): a cell it turns down is passed over without its text being
+  // made or kept, as most cells are.  When one of
   // `upperRuns`, the pattern's literal runs in upper case, is long enough,
   // only the cells the sheet's TrigramIndex lists for them are read, once
   // the sheet has seen as many searches as making the index costs
   // (SearchesBeforeIndex): a table of a few rows never makes up for it.
-  template <typename TextOf, typename Matches>
+  template <typename TextOf, typename SignatureOf, typename Matches>
   std::optional<CellPos> FindFrom(CellPos after, const SearchMemo::Identity& search, const TextOf& textOf,
-                                  std::uint64_t signature, const std::vector<std::u16string>& upperRuns,
-                                  const Matches& matches);
+                                  const SignatureOf& signatureOf, std::uint64_t signature,
+                                  const std::vector<std::u16string>& upperRuns, const Matches& matches);
   // The cell's content or format changed: the search makes its texts again
   // and tests the cell again.
   void ForgetSearchTexts(CellPos pos);
@@ -168,7 +173,6 @@ class Worksheet {
   void PrepareSave();
 
  private:
-  static constexpr std::uint64_t kUnknownSignature = ~std::uint64_t{0};
   static constexpr std::size_t kSearchesBeforeIndex = 64;
   static constexpr std::size_t kSearchesPerTextUnit = 8;
   struct IndexedCell {
@@ -180,13 +184,11 @@ class Worksheet {
     int row;
     pugi::xml_node node;
     std::vector<IndexedCell> cells;
-    // For each kind of search text, by cell: the UnitSignature of the
-    // cell's text once made, every bit before (no test turns an unread cell
-    // down) and none for a cell without content.  The search passes over
-    // most cells on it alone, without reaching for their texts; kept apart
+    // The signatures of the cells' search texts, on which the search
+    // passes over most cells without reaching for their texts; kept apart
     // from the cells so that it reads them one after the other.  What the
     // search learnt, not part of the cell.
-    mutable std::array<std::vector<std::uint64_t>, 2> signatures;
+    mutable RowSignatures signatures;
     // Its cells are held compactly; its element holds none of them.
     bool compact = false;
 
@@ -323,6 +325,9 @@ class Worksheet {
   std::array<std::vector<CellPos>, 2> trigramsStale_;
   std::size_t searchesBegun_ = 0;
   std::array<std::optional<std::size_t>, 2> searchesBeforeIndex_;  // by kind, once weighed
+  // By kind: the units of the texts whose signatures the search had
+  // without keeping the texts, which weigh as much as kept ones.
+  std::array<std::size_t, 2> unitsSigned_{};
   SheetView view_;
   std::size_t cellFormats_ = 1;  // the workbook's, which every format index stays below
   bool hasFormulas_ = false;
@@ -330,20 +335,17 @@ class Worksheet {
   bool cellsAdded_ = false;
 };
 
-// The signature test stays in this loop, on values of its own, so that the
-// cells it turns down (nearly all) cost one load each.
 template <typename Matches>
 std::optional<CellPos> Worksheet::ScanBetween(IndexPlace from, IndexPlace to, std::size_t kind, std::uint64_t need,
                                               const Matches& matches) const {
   for (std::size_t r = from.row; r <= to.row && r < rows_.size(); ++r) {
     const IndexedRow& row = rows_[r];
-    const std::uint64_t* const signatures = row.signatures[kind].data();
     const std::size_t end = r == to.row ? std::min(to.cell, row.cells.size()) : row.cells.size();
-    for (std::size_t c = FirstHolding(signatures, r == from.row ? from.cell : 0, end, need); c < end;
-         c = FirstHolding(signatures, c + 1, end, need)) {
-      const CellPos pos{row.row, row.cells[c].column};
-      if (matches(pos, row.cells[c], row.signatures[kind][c])) return pos;
-    }
+    const auto cellMatches = [&](std::size_t c, std::uint64_t& known) {
+      return matches(CellPos{row.row, row.cells[c].column}, row.cells[c], known);
+    };
+    const std::size_t c = row.signatures.FirstMatch(kind, r == from.row ? from.cell : 0, end, need, cellMatches);
+    if (c < end) return CellPos{row.row, row.cells[c].column};
   }
   return std::nullopt;
 }
@@ -373,9 +375,10 @@ std::optional<CellPos> Worksheet::FindBetween(IndexPlace from, IndexPlace to, st
 template <typename TextOf>
 SearchTexts::Text Worksheet::SearchTextOf(SearchTexts::Kind kind, CellPos pos, const IndexedCell& cell,
                                           const TextOf& textOf) {
-  return searchTexts_.Get(kind, cell.slot, [&]() -> std::optional<std::u16string> {
-    if (!HasContent(cell)) return std::nullopt;
-    return textOf(pos, cell.node, cell.slot);
+  return searchTexts_.Get(kind, cell.slot, [&](std::u16string& out) {
+    if (!HasContent(cell)) return false;
+    textOf(pos, cell.node, cell.slot, out);
+    return true;
   });
 }
 
@@ -409,7 +412,7 @@ std::optional<CellPos> Worksheet::FindAmong(const TrigramIndex::Cells& cells, Ce
   const auto tests = [&](TrigramIndex::Key key) {
     const CellPos pos = TrigramIndex::PosOf(key);
     const auto cell = IndexedCellAt(pos);
-    return cell && matches(pos, cell->row->cells[cell->cell], cell->row->signatures[kind][cell->cell]);
+    return cell && matches(pos, cell->row->cells[cell->cell], cell->row->signatures.Of(kind, cell->cell));
   };
   const auto next = std::lower_bound(cells.begin(), cells.end(), TrigramIndex::KeyOf(SearchMemo::After(after)));
   if (const auto found = std::find_if(next, cells.end(), tests); found != cells.end()) {
@@ -419,19 +422,26 @@ std::optional<CellPos> Worksheet::FindAmong(const TrigramIndex::Cells& cells, Ce
   return std::nullopt;
 }
 
-template <typename TextOf, typename Matches>
+template <typename TextOf, typename SignatureOf, typename Matches>
 std::optional<CellPos> Worksheet::FindFrom(CellPos after, const SearchMemo::Identity& search, const TextOf& textOf,
-                                           std::uint64_t signature, const std::vector<std::u16string>& upperRuns,
-                                           const Matches& matches) {
+                                           const SignatureOf& signatureOf, std::uint64_t signature,
+                                           const std::vector<std::u16string>& upperRuns, const Matches& matches) {
   const SearchTexts::Kind kind = search.kind;
   const std::size_t k = static_cast<std::size_t>(kind);
   const auto textMatches = [&](CellPos pos, const IndexedCell& cell, std::uint64_t& known) {
+    if (known == RowSignatures::kUnknown) {
+      if (const std::optional<SignedText> signedText = signatureOf(pos, cell.node, cell.slot)) {
+        known = signedText->signature;
+        unitsSigned_[k] += signedText->units;
+        if ((known & signature) != signature) return false;
+      }
+    }
     const SearchTexts::Text text = SearchTextOf(kind, pos, cell, textOf);
     if (!text) {
       known = 0;
       return false;
     }
-    if (known == kUnknownSignature) known = UnitSignature(*text);
+    if (known == RowSignatures::kUnknown) known = UnitSignature(*text);
     return (known & signature) == signature && matches(*text);
   };
   if (TrigramIndex::Narrows(upperRuns) && (trigrams_[k] || searchesBegun_ >= SearchesBeforeIndex(kind))) {

@@ -78,9 +78,18 @@ ole::Variant CellsObject::Find(const MemberCall& call) {
   Worksheet& worksheet = sheet_.Sheet();
   const Pattern& compiled = PatternFor(what, matchCase);
   const WildcardPattern& pattern = compiled.pattern;
-  const auto textOf = [&](CellPos pos, const pugi::xml_node& node, SearchTexts::Slot slot) {
+  const auto textOf = [&](CellPos pos, const pugi::xml_node& node, SearchTexts::Slot slot, std::u16string& out) {
     const Cell cell = node ? Cell(workbook, worksheet, pos, node) : Cell::HeldCompactly(workbook, worksheet, pos, slot);
-    return lookIn == xlValues ? cell.Text() : cell.Formula(FormulaStyle::A1);
+    if (lookIn == xlValues) {
+      cell.AppendText(out);
+    } else {
+      out += cell.Formula(FormulaStyle::A1);
+    }
+  };
+  // Only the displayed text of a plain cell is its string as written.
+  const auto signatureOf = [&](CellPos pos, const pugi::xml_node& node, SearchTexts::Slot slot) {
+    if (node || lookIn != xlValues) return std::optional<SignedText>();
+    return Cell::HeldCompactly(workbook, worksheet, pos, slot).PlainTextSignature();
   };
   const SearchMemo::Identity search{
       what, matchCase, lookAt == xlWhole,
@@ -88,8 +97,9 @@ ole::Variant CellsObject::Find(const MemberCall& call) {
   const auto equals = [&](std::u16string_view text) { return pattern.Equals(text); };
   const auto contains = [&](std::u16string_view text) { return pattern.Contains(text); };
   const std::vector<std::u16string>& runs = compiled.upperRuns;
-  const auto found = search.wholeCell ? worksheet.FindFrom(start, search, textOf, pattern.Signature(), runs, equals)
-                                      : worksheet.FindFrom(start, search, textOf, pattern.Signature(), runs, contains);
+  const std::uint64_t signature = pattern.Signature();
+  const auto found = search.wholeCell ? worksheet.FindFrom(start, search, textOf, signatureOf, signature, runs, equals)
+                                      : worksheet.FindFrom(start, search, textOf, signatureOf, signature, runs, contains);
   if (!found) return ole::Variant(ole::DispatchPtr{});
   return ole::Variant(std::make_shared<RangeObject>(CellTarget(sheet_, *found)));
 }

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 namespace sheet {
@@ -14,6 +15,15 @@ namespace sheet {
 inline std::uint64_t SignatureBit(char16_t upper) { return std::uint64_t{1} << (upper & 63u); }
 
 std::uint64_t UnitSignature(std::u16string_view text);
+// The UnitSignature of the text that `bytes` widen to unit by unit, when
+// every byte is ASCII; nothing otherwise.
+std::optional<std::uint64_t> AsciiSignature(std::string_view bytes);
+
+// A text's signature and its length in units, had without the text.
+struct SignedText {
+  std::uint64_t signature;
+  std::size_t units;
+};
 
 // The first of signatures[from, to) that holds every bit of `need`, or
 // `to`.  Nearly every signature a search meets lacks a bit, so they are

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "package/XmlDocument.h"
 #include "package/ZipArchive.h"
 #include "system/TextCodec.h"
+#include "text/UnitSignature.h"
 
 namespace sheet {
 namespace {
@@ -243,6 +245,40 @@ TEST(CompactRowsTest, PiecesAndWholeRefuseAlike) {
     } else {
       EXPECT_EQ(pieces, "") << c.name;
     }
+  }
+}
+
+struct SignedCase {
+  const char* name;
+  const char* cell;  // A1 of a compact row
+  bool signedFromBytes;
+};
+
+// The search takes a plain cell's signature from its bytes: only where the
+// text it shows is those bytes widened, and then as the text's own.
+TEST(CompactRowsTest, APlainCellIsSignedAsItsText) {
+  const std::vector<SignedCase> cases = {
+      {"ascii", R"(<c r="A1" t="inlineStr"><is><t>Lorem Ipsum 42</t></is></c>)", true},
+      {"entity", R"(<c r="A1" t="inlineStr"><is><t>a &amp; b</t></is></c>)", true},
+      {"preserved", R"(<c r="A1" t="inlineStr"><is><t xml:space="preserve"> x y </t></is></c>)", true},
+      {"empty", R"(<c r="A1" t="inlineStr"><is><t/></is></c>)", true},
+      {"notAscii", R"(<c r="A1" t="inlineStr"><is><t>gr&#246;&#223;e</t></is></c>)", false},
+      {"escape", R"(<c r="A1" t="inlineStr"><is><t>_x0041_b</t></is></c>)", false},
+      {"underscore", R"(<c r="A1" t="inlineStr"><is><t>a_b</t></is></c>)", false},
+      {"sharedString", R"(<c r="A1" t="s"><v>1</v></c>)", false},
+      {"number", R"(<c r="A1"><v>2.5</v></c>)", false},
+  };
+  for (const SignedCase& c : cases) {
+    Workbook workbook(WorkbookBytes(SheetXml(std::string(R"(<row r="1">)") + c.cell + "</row>", false)));
+    Worksheet& worksheet = workbook.WorksheetAt(0);
+    ASSERT_TRUE(worksheet.HoldsCompactly({1, 1})) << c.name;
+    const Cell cell = Cell::HeldCompactly(workbook, worksheet, {1, 1}, *worksheet.CompactSlotAt({1, 1}));
+    const std::optional<SignedText> signedText = cell.PlainTextSignature();
+    EXPECT_EQ(signedText.has_value(), c.signedFromBytes) << c.name;
+    if (!signedText) continue;
+    const std::u16string text = cell.Text();
+    EXPECT_EQ(signedText->signature, UnitSignature(text)) << c.name;
+    EXPECT_EQ(signedText->units, text.size()) << c.name;
   }
 }
 

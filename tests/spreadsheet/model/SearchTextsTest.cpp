@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 
 namespace sheet {
@@ -22,9 +23,10 @@ class Texts {
 
   // The text, or "none" for a cell without content.
   std::u16string Get(Kind kind, SearchTexts::Slot slot, const std::optional<std::u16string>& made) {
-    const SearchTexts::Text text = texts_.Get(kind, slot, [&] {
+    const SearchTexts::Text text = texts_.Get(kind, slot, [&](std::u16string& out) {
       ++made_;
-      return made;
+      if (made) out += *made;
+      return made.has_value();
     });
     if (!text) return u"none";
     return std::u16string(*text);
@@ -86,6 +88,29 @@ TEST(SearchTextsTest, ClearingForgottenTextsKeepsTheOthers) {
     EXPECT_EQ(texts.Get(Kind::Shown, static_cast<SearchTexts::Slot>(i), u"new " + Numbered(10, i)), expected) << i;
   }
   EXPECT_EQ(texts.Made() - madeBefore, kForgotten);
+}
+
+// A text is made in its place among the others: one whose making fails
+// half-way leaves nothing of it behind, and is made again at the next call.
+TEST(SearchTextsTest, AFailedMakingLeavesTheStoreAsItWas) {
+  SearchTexts texts;
+  const auto a = texts.AddSlot();
+  const auto b = texts.AddSlot();
+  const auto make = [](std::u16string_view text) {
+    return [text](std::u16string& out) {
+      out += text;
+      return true;
+    };
+  };
+  texts.Get(Kind::Shown, a, make(u"alpha"));
+  EXPECT_THROW(texts.Get(Kind::Shown, b, [](std::u16string& out) -> bool {
+    out += u"half";
+    throw std::runtime_error("unreadable cell");
+  }), std::runtime_error);
+  EXPECT_EQ(texts.UnitsKept(Kind::Shown), 5u);
+  EXPECT_EQ(texts.Get(Kind::Shown, b, make(u"beta")), u"beta");
+  EXPECT_EQ(texts.Get(Kind::Shown, a, make(u"wrong")), u"alpha");
+  EXPECT_EQ(texts.UnitsKept(Kind::Shown), 9u);
 }
 
 TEST(SearchTextsTest, TextsBeyondTheLimitAreMadeAtEachCall) {
