@@ -293,7 +293,7 @@ std::optional<SignedText> Cell::PlainTextSignature() const {
   const std::optional<std::uint64_t> signature = AsciiSignature(bytes);
   // No other ASCII unit shares the underscore's bit but a control character.
   if (!signature || (*signature & SignatureBit(u'_')) != 0) return std::nullopt;
-  return SignedText{*signature, bytes.size()};
+  return SignedText{*signature, bytes.size(), bytes};
 }
 
 std::u16string Cell::FormattedText() const {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <type_traits>
 
 #include "text/UpperCase.h"
 
@@ -28,14 +29,20 @@ void TrigramIndex::List::Order() {
   ordered = cells.size();
 }
 
-void TrigramIndex::Add(CellPos pos, std::u16string_view text) {
+void TrigramIndex::Add(CellPos pos, std::u16string_view text) { AddUnits(pos, text); }
+
+void TrigramIndex::Add(CellPos pos, std::string_view ascii) { AddUnits(pos, ascii); }
+
+template <typename Unit>
+void TrigramIndex::AddUnits(CellPos pos, std::basic_string_view<Unit> text) {
   if (text.size() < kSequenceLength) return;
   const char16_t* upper = UpperCaseTable();
   const Key key = KeyOf(pos);
-  char16_t a = upper[text[0]];
-  char16_t b = upper[text[1]];
+  const auto upperOf = [upper](Unit unit) { return upper[static_cast<std::make_unsigned_t<Unit>>(unit)]; };
+  char16_t a = upperOf(text[0]);
+  char16_t b = upperOf(text[1]);
   for (std::size_t at = kSequenceLength - 1; at < text.size(); ++at) {
-    const char16_t c = upper[text[at]];
+    const char16_t c = upperOf(text[at]);
     lists_[ListOf(a, b, c)].Add(key);
     a = b;
     b = c;

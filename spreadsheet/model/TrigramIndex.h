@@ -42,6 +42,9 @@ class TrigramIndex {
   // Lists the cell under every sequence of `text` (in any case); in row
   // order it costs nothing beyond the listing.
   void Add(CellPos pos, std::u16string_view text);
+  // The same for a text that is these bytes, each widened to one unit:
+  // most cells are, and their text need not be made.
+  void Add(CellPos pos, std::string_view ascii);
   // Whether one of the runs is long enough to narrow a search.
   static bool Narrows(const std::vector<std::u16string>& upperRuns);
   // The cells that may hold every one of `upperRuns` (runs in upper case),
@@ -55,6 +58,8 @@ class TrigramIndex {
                                 (std::uint32_t{c} * 0xC2B2AE3Du);
     return (mixed ^ (mixed >> 16)) & (lists_.size() - 1);
   }
+  template <typename Unit>
+  void AddUnits(CellPos pos, std::basic_string_view<Unit> text);
   struct List {
     Cells cells;  // ascending up to `ordered`, then as added
     std::size_t ordered = 0;

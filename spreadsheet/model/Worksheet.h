@@ -228,9 +228,10 @@ class Worksheet {
   template <typename TextOf>
   SearchTexts::Text SearchTextOf(SearchTexts::Kind kind, CellPos pos, const IndexedCell& cell, const TextOf& textOf);
   // The index of the texts of `kind`, made at its first use and brought up
-  // to date with the cells changed since.
-  template <typename TextOf>
-  TrigramIndex& TrigramsOf(SearchTexts::Kind kind, const TextOf& textOf);
+  // to date with the cells changed since; a cell whose signature came with
+  // its bytes is indexed from them, without its text being made or kept.
+  template <typename TextOf, typename SignatureOf>
+  TrigramIndex& TrigramsOf(SearchTexts::Kind kind, const TextOf& textOf, const SignatureOf& signatureOf);
   // How many searches the sheet waits for before it makes the index of the
   // texts of `kind`.
   std::size_t SearchesBeforeIndex(SearchTexts::Kind kind);
@@ -382,24 +383,32 @@ SearchTexts::Text Worksheet::SearchTextOf(SearchTexts::Kind kind, CellPos pos, c
   });
 }
 
-template <typename TextOf>
-TrigramIndex& Worksheet::TrigramsOf(SearchTexts::Kind kind, const TextOf& textOf) {
+template <typename TextOf, typename SignatureOf>
+TrigramIndex& Worksheet::TrigramsOf(SearchTexts::Kind kind, const TextOf& textOf, const SignatureOf& signatureOf) {
   const std::size_t k = static_cast<std::size_t>(kind);
   std::optional<TrigramIndex>& index = trigrams_[k];
   std::vector<CellPos>& stale = trigramsStale_[k];
-  const auto add = [&](CellPos pos, const IndexedCell& cell) {
-    if (const SearchTexts::Text text = SearchTextOf(kind, pos, cell, textOf)) index->Add(pos, *text);
+  const auto add = [&](CellPos pos, const IndexedRow& row, std::size_t c) {
+    const IndexedCell& cell = row.cells[c];
+    if (const std::optional<SignedText> signedText = signatureOf(pos, cell.node, cell.slot);
+        signedText && signedText->ascii.size() == signedText->units) {
+      // Kept as the search keeps what it learns of a cell: the cells the
+      // index lists are then tested without their signature being read again.
+      std::uint64_t& known = row.signatures.Of(k, c);
+      if (known == RowSignatures::kUnknown) known = signedText->signature;
+      index->Add(pos, signedText->ascii);
+    } else if (const SearchTexts::Text text = SearchTextOf(kind, pos, cell, textOf)) index->Add(pos, *text);
   };
   if (!index) {
     std::size_t cells = 0;
     for (const IndexedRow& row : rows_) cells += row.cells.size();
     index.emplace(cells);
     for (const IndexedRow& row : rows_) {
-      for (const IndexedCell& cell : row.cells) add(CellPos{row.row, cell.column}, cell);
+      for (std::size_t c = 0; c < row.cells.size(); ++c) add(CellPos{row.row, row.cells[c].column}, row, c);
     }
   } else {
     for (const CellPos pos : stale) {
-      if (const auto cell = IndexedCellAt(pos)) add(pos, cell->row->cells[cell->cell]);
+      if (const auto cell = IndexedCellAt(pos)) add(pos, *cell->row, cell->cell);
     }
   }
   stale.clear();
@@ -429,6 +438,8 @@ std::optional<CellPos> Worksheet::FindFrom(CellPos after, const SearchMemo::Iden
   const SearchTexts::Kind kind = search.kind;
   const std::size_t k = static_cast<std::size_t>(kind);
   const auto textMatches = [&](CellPos pos, const IndexedCell& cell, std::uint64_t& known) {
+    // A signature known already turns the cell down without its text.
+    if ((known & signature) != signature) return false;
     if (known == RowSignatures::kUnknown) {
       if (const std::optional<SignedText> signedText = signatureOf(pos, cell.node, cell.slot)) {
         known = signedText->signature;
@@ -445,7 +456,7 @@ std::optional<CellPos> Worksheet::FindFrom(CellPos after, const SearchMemo::Iden
     return (known & signature) == signature && matches(*text);
   };
   if (TrigramIndex::Narrows(upperRuns) && (trigrams_[k] || searchesBegun_ >= SearchesBeforeIndex(kind))) {
-    return FindAmong(TrigramsOf(kind, textOf).Candidates(upperRuns), after, k, textMatches);
+    return FindAmong(TrigramsOf(kind, textOf, signatureOf).Candidates(upperRuns), after, k, textMatches);
   }
   if (searchMemo_.Begin(search)) ++searchesBegun_;
   // The cells after `after` to the end, then from the top to `after`

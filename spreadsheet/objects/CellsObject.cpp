@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "MemberCall.h"
+#include "Instance.h"
 #include "RangeObject.h"
 #include "SpreadsheetError.h"
 #include "model/Workbook.h"
@@ -76,7 +77,7 @@ ole::Variant CellsObject::Find(const MemberCall& call) {
 
   Workbook& workbook = sheet_.Book();
   Worksheet& worksheet = sheet_.Sheet();
-  const Pattern& compiled = PatternFor(what, matchCase);
+  const CompiledFind& compiled = PatternFor(what, matchCase);
   const WildcardPattern& pattern = compiled.pattern;
   const auto textOf = [&](CellPos pos, const pugi::xml_node& node, SearchTexts::Slot slot, std::u16string& out) {
     const Cell cell = node ? Cell(workbook, worksheet, pos, node) : Cell::HeldCompactly(workbook, worksheet, pos, slot);
@@ -104,11 +105,9 @@ ole::Variant CellsObject::Find(const MemberCall& call) {
   return ole::Variant(std::make_shared<RangeObject>(CellTarget(sheet_, *found)));
 }
 
-const CellsObject::Pattern& CellsObject::PatternFor(std::u16string_view what, bool matchCase) {
+const CompiledFind& CellsObject::PatternFor(std::u16string_view what, bool matchCase) {
   if (!pattern_ || pattern_->what != what || pattern_->matchCase != matchCase) {
-    WildcardPattern pattern(what, matchCase);
-    std::vector<std::u16string> runs = pattern.UpperLiteralRuns();
-    pattern_.emplace(Pattern{std::u16string(what), matchCase, std::move(pattern), std::move(runs)});
+    pattern_ = sheet_.App().Patterns().For(what, matchCase);
   }
   return *pattern_;
 }

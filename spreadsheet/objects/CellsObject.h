@@ -2,13 +2,12 @@
 // search (Find).
 #pragma once
 
-#include <optional>
-#include <string>
-#include <vector>
+#include <memory>
+#include <string_view>
 
 #include "Targets.h"
 #include "automation/Dispatch.h"
-#include "text/WildcardPattern.h"
+#include "text/FindPatterns.h"
 
 namespace sheet {
 
@@ -25,19 +24,13 @@ class CellsObject final : public ole::IDispatch {
  private:
   ole::Variant Item(const MemberCall& call);
   ole::Variant Find(const MemberCall& call);
-  // The pattern of the text to find, read again only when the text or the
-  // case rule differs from the last search's: a search step asks for the
-  // same search once per cell it finds.
-  struct Pattern {
-    std::u16string what;
-    bool matchCase;
-    WildcardPattern pattern;
-    std::vector<std::u16string> upperRuns;
-  };
-  const Pattern& PatternFor(std::u16string_view what, bool matchCase);
+  // The pattern of the text to find, asked of the instance only when the
+  // text or the case rule differs from the last search's: a search step
+  // asks for the same search once per cell it finds.
+  const CompiledFind& PatternFor(std::u16string_view what, bool matchCase);
 
   SheetTarget sheet_;
-  std::optional<Pattern> pattern_;
+  std::shared_ptr<const CompiledFind> pattern_;
 };
 
 }  // namespace sheet

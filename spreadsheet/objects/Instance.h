@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "text/FindPatterns.h"
+
 namespace sheet {
 
 class LibreOfficeConverter;
@@ -40,12 +42,16 @@ class Instance {
   std::shared_ptr<Workbook> ActiveWorkbook() const;
   void MakeActive(const Workbook& workbook);
 
+  // Shared by every Cells object of the instance (see FindPatterns.h).
+  FindPatterns& Patterns() { return patterns_; }
+
  private:
   LibreOfficeConverter& LibreOffice();
 
   std::vector<std::shared_ptr<Workbook>> workbooks_;
   std::shared_ptr<LibreOfficeConverter> libreOffice_;  // from the first legacy workbook on
   bool quit_ = false;
+  FindPatterns patterns_;
 };
 
 }  // namespace sheet

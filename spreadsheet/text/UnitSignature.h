@@ -19,10 +19,12 @@ std::uint64_t UnitSignature(std::u16string_view text);
 // every byte is ASCII; nothing otherwise.
 std::optional<std::uint64_t> AsciiSignature(std::string_view bytes);
 
-// A text's signature and its length in units, had without the text.
+// A text's signature and its length in units, had without the text, and
+// the bytes the text widens to unit by unit when they were at hand.
 struct SignedText {
   std::uint64_t signature;
   std::size_t units;
+  std::string_view ascii{};
 };
 
 // The first of signatures[from, to) that holds every bit of `need`, or

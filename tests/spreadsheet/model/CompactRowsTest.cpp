@@ -20,6 +20,7 @@
 #include "package/ZipArchive.h"
 #include "system/TextCodec.h"
 #include "text/UnitSignature.h"
+#include "text/WildcardPattern.h"
 
 namespace sheet {
 namespace {
@@ -279,6 +280,62 @@ TEST(CompactRowsTest, APlainCellIsSignedAsItsText) {
     const std::u16string text = cell.Text();
     EXPECT_EQ(signedText->signature, UnitSignature(text)) << c.name;
     EXPECT_EQ(signedText->units, text.size()) << c.name;
+    EXPECT_EQ(win::Utf8ToUtf16(signedText->ascii), text) << c.name;
+  }
+}
+
+// Once the sheet has seen enough searches it lists its plain cells' texts
+// by three-unit sequences, from their bytes where those are the text: the
+// cells found must be those a walk of every cell's text finds.
+TEST(CompactRowsTest, IndexedSearchesOfPlainCellsFindWhatAWalkFinds) {
+  const std::vector<std::string> texts = {"abc def", "xABCy", "a_bcd", "_x0041_BC", "gr&#246;&#223;e abc",
+                                          "a &amp; bcd", "ab", "zzz", "Bcd abc"};
+  std::string rows;
+  for (int r = 1; r <= 12; ++r) {
+    rows += "<row r=\"" + std::to_string(r) + "\">";
+    for (int c = 0; c < 3; ++c) {
+      const std::string& text = texts[static_cast<std::size_t>(r * 4 + c) % texts.size()];
+      rows += "<c r=\"" + std::string(1, static_cast<char>('A' + c)) + std::to_string(r) + "\" t=\"inlineStr\"><is><t>" +
+              text + "</t></is></c>";
+    }
+    rows += "</row>";
+  }
+  Workbook workbook(WorkbookBytes(SheetXml(rows, false)));
+  Worksheet& worksheet = workbook.WorksheetAt(0);
+  ASSERT_TRUE(worksheet.HoldsCompactly({1, 1}));
+  const auto textOf = [&](CellPos pos, const pugi::xml_node& node, SearchTexts::Slot slot, std::u16string& out) {
+    (node ? Cell(workbook, worksheet, pos, node) : Cell::HeldCompactly(workbook, worksheet, pos, slot)).AppendText(out);
+  };
+  const auto signatureOf = [&](CellPos pos, const pugi::xml_node& node, SearchTexts::Slot slot) {
+    if (node) return std::optional<SignedText>();
+    return Cell::HeldCompactly(workbook, worksheet, pos, slot).PlainTextSignature();
+  };
+  const auto walk = [&](const WildcardPattern& pattern, CellPos after) -> std::optional<CellPos> {
+    const int start = (after.row - 1) * 3 + (after.column - 1);
+    for (int step = 1; step <= 36; ++step) {
+      const int at = (start + step) % 36;
+      const CellPos pos{at / 3 + 1, at % 3 + 1};
+      if (pattern.Contains(Cell(workbook, worksheet, pos).Text())) return pos;
+    }
+    return std::nullopt;
+  };
+  const std::vector<std::pair<std::u16string, bool>> whats = {
+      {u"abc", false}, {u"ABC", true}, {u"bcd", false}, {u"a_b", false}, {u"AB", false},
+      {u"\u00f6\u00dfe", false}, {u"& b", false}, {u"abc d", false}, {u"cd a", true}};
+  for (std::size_t n = 0; n < 2000; ++n) {
+    const auto& [what, matchCase] = whats[n % whats.size()];
+    const WildcardPattern pattern(what, matchCase);
+    const CellPos after{static_cast<int>((n * 5) % 12) + 1, static_cast<int>((n / 12) % 3) + 1};
+    const SearchMemo::Identity search{what, matchCase, false, SearchTexts::Kind::Shown};
+    const auto found = worksheet.FindFrom(after, search, textOf, signatureOf, pattern.Signature(),
+                                          pattern.UpperLiteralRuns(),
+                                          [&](std::u16string_view text) { return pattern.Contains(text); });
+    const auto expected = walk(pattern, after);
+    ASSERT_EQ(found.has_value(), expected.has_value()) << "search " << n;
+    if (found) {
+      EXPECT_EQ(found->row, expected->row) << "search " << n;
+      EXPECT_EQ(found->column, expected->column) << "search " << n;
+    }
   }
 }
 
