@@ -9,6 +9,7 @@
 #include <array>
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -43,15 +44,25 @@ class FindPatterns {
   static constexpr std::size_t kShareOfEach = 32;
 
  private:
-  struct TextHash {
-    using is_transparent = void;
-    std::size_t operator()(std::u16string_view text) const { return std::hash<std::u16string_view>{}(text); }
-  };
-  using Held = std::unordered_map<std::u16string, std::shared_ptr<const CompiledFind>, TextHash, std::equal_to<>>;
+  // The place in inOrder_ of the last pattern given or of the one after
+  // it, when it is the one asked for.
+  std::optional<std::size_t> NearTheLast(std::u16string_view what, bool matchCase) const;
+  void Drop();
+
+  // By text, the place in inOrder_ (whose patterns hold the texts viewed).
+  using Held = std::unordered_map<std::u16string_view, std::size_t>;
 
   std::size_t budget_;
   std::size_t used_ = 0;
   std::array<Held, 2> byCaseRule_;  // [matchCase]
+  // The patterns held, in the order they were first asked for.  A run asks
+  // every workbook for its table's texts in the table's order, each text
+  // once or twice in a row, so the pattern asked for is most often the one
+  // last given or the one after it, found here at no cost; the map's nodes
+  // lie scattered in memory, and looking one up misses the cache more than
+  // once in a table of thousands.
+  std::vector<std::shared_ptr<const CompiledFind>> inOrder_;
+  std::size_t last_ = 0;
 };
 
 }  // namespace sheet

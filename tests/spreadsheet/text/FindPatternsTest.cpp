@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "TextTestSupport.h"
 
@@ -44,6 +46,29 @@ TEST(FindPatternsTest, AskedAgainGivesTheHeldPattern) {
   patterns.For(u"Alder", false);
   EXPECT_EQ(patterns.For(u"Rowan", false), first);
   EXPECT_NE(patterns.For(u"Rowan", true), first);
+}
+
+// A run asks for a table's texts in its order, each once or twice, workbook
+// after workbook, and now and then out of order: every ask gives the
+// pattern first made for that text and case rule.
+TEST(FindPatternsTest, TextsAskedInATablesOrderOrOutOfItGiveTheirHeldPatterns) {
+  const std::u16string texts[] = {u"Rowan", u"Alder", u"Rowan", u"Maple", u"Elm"};  // one twice
+  FindPatterns patterns;
+  std::vector<std::shared_ptr<const CompiledFind>> first;
+  for (const std::u16string& text : texts) first.push_back(patterns.For(text, false));
+  EXPECT_EQ(first[2], first[0]);
+  for (int workbook = 0; workbook < 2; ++workbook) {
+    for (std::size_t row = 0; row < std::size(texts); ++row) {
+      EXPECT_EQ(patterns.For(texts[row], false), first[row]) << workbook << ", row " << row;
+      EXPECT_EQ(patterns.For(texts[row], false), first[row]) << workbook << ", row " << row << " again";
+      const auto otherCase = patterns.For(texts[row], true);
+      EXPECT_TRUE(otherCase->matchCase);
+      EXPECT_EQ(otherCase->what, texts[row]);
+    }
+  }
+  for (const std::size_t row : {std::size_t{4}, std::size_t{0}, std::size_t{3}, std::size_t{1}, std::size_t{1}, std::size_t{4}}) {
+    EXPECT_EQ(patterns.For(texts[row], false), first[row]) << "out of order, row " << row;
+  }
 }
 
 // Past the budget the held patterns go, while one still in use stays whole.
