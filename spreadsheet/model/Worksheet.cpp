@@ -446,9 +446,9 @@ void Worksheet::WriteCompactRow(const IndexedRow& row, std::string& text) const 
   text += '>';
 }
 
-// A write a row: the deflater changes its level at the write that takes a
-// part past a size, so that where the writes fall decides the saved bytes.
-// The rows' texts are made in one string.
+// One write for each row: the deflater changes its level at the write that
+// takes a part past a size, so where the writes fall decides the saved
+// bytes.  The rows' texts are made in one reused string.
 void Worksheet::WriteRows(pugi::xml_writer& out) const {
   std::string text;
   std::size_t next = 0;
