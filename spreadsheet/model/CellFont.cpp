@@ -77,7 +77,7 @@ std::vector<FontProps> FontsOf(const Cell& cell, const std::optional<CharacterSp
   if (const EditableRuns* open = cell.Book().OpenRuns(cell.Sheet(), cell.Position())) {
     const std::size_t from = span ? span->start : 0;
     open->ForEachRunOver(from, span ? from + span->length : open->Text().size(), take);
-  } else if (const std::optional<RichString> text = cell.StringContent(); text && text->IsRich()) {
+  } else if (std::optional<RichString> held; const RichString* text = cell.RichContent(held)) {
     const std::size_t from = span ? span->start : 0;
     const std::size_t to = span ? span->start + span->length : text->Text().size();
     std::size_t start = 0;
