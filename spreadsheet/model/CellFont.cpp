@@ -70,10 +70,10 @@ void ApplyToWholeCell(Cell& cell, const FontProps& change) {
 
 }  // namespace
 
-std::vector<FontProps> FontsOf(const Cell& cell, const std::optional<CharacterSpan>& span) {
+CellFonts FontsOf(const Cell& cell, const std::optional<CharacterSpan>& span) {
   const FontProps& base = cell.Book().StyleSheet().FontOf(cell.StyleIndex());
-  std::vector<FontProps> fonts;
-  const auto take = [&](const std::optional<FontProps>& font) { fonts.push_back(RunFont(font, base)); };
+  CellFonts fonts(base);
+  const auto take = [&](const std::optional<FontProps>& font) { fonts.Add(RunFont(font, base)); };
   if (const EditableRuns* open = cell.Book().OpenRuns(cell.Sheet(), cell.Position())) {
     const std::size_t from = span ? span->start : 0;
     open->ForEachRunOver(from, span ? from + span->length : open->Text().size(), take);
@@ -87,7 +87,6 @@ std::vector<FontProps> FontsOf(const Cell& cell, const std::optional<CharacterSp
       start = end;
     }
   }
-  if (fonts.empty()) fonts.push_back(base);
   return fonts;
 }
 

@@ -330,8 +330,10 @@ ContentRead ReadContent(const ContentCase& c, bool asElement) {
     read.rich = true;
     EXPECT_EQ(read.content, *rich) << c.name;
   }
-  read.fonts = FontsOf(cell, std::nullopt);
-  read.spanFonts = FontsOf(cell, CharacterSpan{2, 4});
+  const CellFonts fonts = FontsOf(cell, std::nullopt);
+  read.fonts.assign(fonts.begin(), fonts.end());
+  const CellFonts spanFonts = FontsOf(cell, CharacterSpan{2, 4});
+  read.spanFonts.assign(spanFonts.begin(), spanFonts.end());
   return read;
 }
 
