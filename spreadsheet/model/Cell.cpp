@@ -491,8 +491,31 @@ void Cell::WriteContent(pugi::xml_node node, const Content& content) {
   AddContentElement(node, "v").text().set(static_cast<unsigned long long>(index));
 }
 
+// A compact cell holds no formula, and its content is the one child its
+// form names: the element's rules below, read off the form.
+std::optional<RichString> Cell::CompactStringContent(const CompactCell& compact) const {
+  const std::string_view type = compact.TypeName();
+  switch (compact.form) {
+    case CompactCell::Form::Inline:
+    case CompactCell::Form::InlinePreserved:
+      if (type != "inlineStr") return std::nullopt;
+      return RichString::Plain(FromXmlText(worksheet_.CompactText(compact)));
+    case CompactCell::Form::Value:
+      if (type == "s") return workbook_.Strings().At(compact.value);
+      if (type == "str") return RichString::Plain(FromXmlText(worksheet_.CompactText(compact)));
+      return std::nullopt;
+    case CompactCell::Form::Element:
+    case CompactCell::Form::Empty:
+      return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+// Copying a compact cell into an element to read it cost more than the
+// rest of a font read together.
 std::optional<RichString> Cell::StringContent() const {
   if (const EditableRuns* open = workbook_.OpenRuns(worksheet_, pos_)) return open->ToRichString();
+  if (const CompactCell* compact = Compact()) return CompactStringContent(*compact);
   const pugi::xml_node node = Node();
   const NamespaceScope& scope = worksheet_.Scope();
   if (scope.Child(node, "f")) return std::nullopt;
@@ -508,6 +531,18 @@ std::optional<RichString> Cell::StringContent() const {
     if (const pugi::xml_node v = scope.Child(node, "v")) return RichString::Plain(FromXmlText(v.child_value()));
   }
   return std::nullopt;
+}
+
+// Of a compact cell only a shared string can be rich, and the table keeps
+// its runs.
+const RichString* Cell::RichContent(std::optional<RichString>& held) const {
+  const CompactCell* compact = workbook_.OpenRuns(worksheet_, pos_) ? nullptr : Compact();
+  if (compact) {
+    const bool shared = compact->form == CompactCell::Form::Value && std::string_view(compact->TypeName()) == "s";
+    return shared ? workbook_.Strings().RichAt(compact->value) : nullptr;
+  }
+  held = StringContent();
+  return held && held->IsRich() ? &*held : nullptr;
 }
 
 void Cell::StoreString(RichString text) {

@@ -69,6 +69,11 @@ class Cell {
   void SetStyleIndex(std::size_t xf);
   // The text of a cell that holds a text constant, with its runs.
   std::optional<RichString> StringContent() const;
+  // The same when it is a rich text (IsRich), else none: all that the font
+  // members ask of every cell they read.  A compact cell answers from the
+  // string table's entry without a copy; `held` keeps the string of any
+  // other cell while it is looked at.
+  const RichString* RichContent(std::optional<RichString>& held) const;
   // Replaces the text of a text constant, keeping how it is stored.
   void StoreString(RichString text);
   // Whether the cell states a style of its own, and that statement moved
@@ -91,6 +96,8 @@ class Cell {
   // The same appended to `out`; false, with nothing appended, for the other
   // forms.
   bool AppendCompactString(const CompactCell& compact, std::u16string& out) const;
+  // StringContent of a compact cell, read from it as from its element.
+  std::optional<RichString> CompactStringContent(const CompactCell& compact) const;
   // Appends the text of a compact cell whose format shows its string as
   // written; false, with nothing appended, for any other cell.
   bool AppendCompactPlainText(std::u16string& out) const;

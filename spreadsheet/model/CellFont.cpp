@@ -70,14 +70,14 @@ void ApplyToWholeCell(Cell& cell, const FontProps& change) {
 
 }  // namespace
 
-std::vector<FontProps> FontsOf(const Cell& cell, const std::optional<CharacterSpan>& span) {
+CellFonts FontsOf(const Cell& cell, const std::optional<CharacterSpan>& span) {
   const FontProps& base = cell.Book().StyleSheet().FontOf(cell.StyleIndex());
-  std::vector<FontProps> fonts;
-  const auto take = [&](const std::optional<FontProps>& font) { fonts.push_back(RunFont(font, base)); };
+  CellFonts fonts(base);
+  const auto take = [&](const std::optional<FontProps>& font) { fonts.Add(RunFont(font, base)); };
   if (const EditableRuns* open = cell.Book().OpenRuns(cell.Sheet(), cell.Position())) {
     const std::size_t from = span ? span->start : 0;
     open->ForEachRunOver(from, span ? from + span->length : open->Text().size(), take);
-  } else if (const std::optional<RichString> text = cell.StringContent(); text && text->IsRich()) {
+  } else if (std::optional<RichString> held; const RichString* text = cell.RichContent(held)) {
     const std::size_t from = span ? span->start : 0;
     const std::size_t to = span ? span->start + span->length : text->Text().size();
     std::size_t start = 0;
@@ -87,7 +87,6 @@ std::vector<FontProps> FontsOf(const Cell& cell, const std::optional<CharacterSp
       start = end;
     }
   }
-  if (fonts.empty()) fonts.push_back(base);
   return fonts;
 }
 

@@ -82,6 +82,11 @@ std::u16string SharedStrings::TextAt(std::size_t index) const {
   return entry.rich ? rich_[entry.offset].Text() : std::u16string(PlainText(index));
 }
 
+const RichString* SharedStrings::RichAt(std::size_t index) const {
+  const Entry& entry = entries_.at(index);
+  return entry.rich ? &rich_[entry.offset] : nullptr;
+}
+
 void SharedStrings::Remember(std::size_t index) {
   if (plainIndexed_ && !entries_[index].rich) plainIndex_.insert(index);
 }

@@ -34,6 +34,9 @@ class SharedStrings {
   RichString At(std::size_t index) const;
   // Its text alone.
   std::u16string TextAt(std::size_t index) const;
+  // The entry when it is rich (RichString::IsRich), else none: without a
+  // copy of either.
+  const RichString* RichAt(std::size_t index) const;
 
   // The index of the string, appended when needed.  Needs a table part:
   // the workbook binds one (BindPart) before the first addition.

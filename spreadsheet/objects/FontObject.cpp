@@ -50,7 +50,7 @@ FontObject::FontObject(CellTarget cell, std::optional<CharacterSpan> span)
 template <typename Project>
 ole::Variant FontObject::Shared(Project project) const {
   const Cell cell = cell_.Resolve();
-  const std::vector<FontProps> fonts = FontsOf(cell, span_);
+  const CellFonts fonts = FontsOf(cell, span_);
   const auto first = project(fonts.front());
   for (const FontProps& font : fonts) {
     if (!(project(font) == first)) return ole::Variant::Null();
@@ -63,49 +63,57 @@ void FontObject::Apply(const FontProps& change) {
   ApplyFont(cell, span_, change);
 }
 
+// A read needs no change made ready: the table reader reads six
+// properties of every font it is given.
 ole::Variant FontObject::DoInvoke(std::string_view member, ole::InvokeKind kind,
                                   std::span<const ole::Variant> args) {
   const MemberCall call(member, kind, args);
+  if (!call.IsPut()) return Property(call);
+  Apply(ChangeOf(call));
+  return {};
+}
+
+ole::Variant FontObject::Property(const MemberCall& call) const {
+  if (call.Is("Bold")) return Shared([](const FontProps& f) { return f.bold.value_or(false); });
+  if (call.Is("Italic")) return Shared([](const FontProps& f) { return f.italic.value_or(false); });
+  if (call.Is("Size")) return Shared([](const FontProps& f) { return f.size.value_or(kDefaultFontSize); });
+  if (call.Is("Name")) return Shared([](const FontProps& f) { return f.name.value_or(kDefaultFontName); });
+  if (call.Is("Color")) {
+    const Palette& palette = cell_.Book().StyleSheet().Colors();
+    return Shared([&](const FontProps& f) {
+      return static_cast<double>(ExcelColorFromRgb(palette.Resolve(f.color.value_or(ColorSpec{}), kBlack)));
+    });
+  }
+  if (call.Is("UnderLine")) {
+    return Shared([](const FontProps& f) { return UnderlineStyleNumber(f.underline.value_or(Underline::None)); });
+  }
+  call.UnknownMember();
+}
+
+FontProps FontObject::ChangeOf(const MemberCall& call) {
   FontProps change;
   if (call.Is("Bold")) {
-    if (!call.IsPut()) return Shared([](const FontProps& f) { return f.bold.value_or(false); });
     change.bold = call.PutValue().ToBool();
   } else if (call.Is("Italic")) {
-    if (!call.IsPut()) return Shared([](const FontProps& f) { return f.italic.value_or(false); });
     change.italic = call.PutValue().ToBool();
   } else if (call.Is("Size")) {
-    if (!call.IsPut()) return Shared([](const FontProps& f) { return f.size.value_or(kDefaultFontSize); });
     const double size = call.PutValue().ToDouble();
     if (!(size >= kMinSize && size <= kMaxSize)) {
       Fail("Unable to set the Size property of the Font class: sizes run from 1 to 409");
     }
     change.size = size;
   } else if (call.Is("Name")) {
-    if (!call.IsPut()) {
-      return Shared([](const FontProps& f) { return f.name.value_or(kDefaultFontName); });
-    }
     std::u16string name = call.PutValue().ToString();
     if (name.empty()) Fail("Unable to set the Name property of the Font class: no name was given");
     change.name = std::move(name);
   } else if (call.Is("Color")) {
-    if (!call.IsPut()) {
-      const Palette& palette = cell_.Book().StyleSheet().Colors();
-      const ole::Variant color = Shared([&](const FontProps& f) {
-        return static_cast<double>(ExcelColorFromRgb(palette.Resolve(f.color.value_or(ColorSpec{}), kBlack)));
-      });
-      return color;
-    }
     change.color = ColorSpec::FromRgb(RgbArgument(call.PutValue()));
   } else if (call.Is("UnderLine")) {
-    if (!call.IsPut()) {
-      return Shared([](const FontProps& f) { return UnderlineStyleNumber(f.underline.value_or(Underline::None)); });
-    }
     change.underline = UnderlineArgument(call.PutValue());
   } else {
     call.UnknownMember();
   }
-  Apply(change);
-  return {};
+  return change;
 }
 
 }  // namespace sheet

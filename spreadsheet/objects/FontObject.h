@@ -10,6 +10,8 @@
 
 namespace sheet {
 
+class MemberCall;
+
 class FontObject final : public ole::IDispatch {
  public:
   FontObject(CellTarget cell, std::optional<CharacterSpan> span);
@@ -19,6 +21,8 @@ class FontObject final : public ole::IDispatch {
                         std::span<const ole::Variant> args) override;
 
  private:
+  ole::Variant Property(const MemberCall& call) const;
+  static FontProps ChangeOf(const MemberCall& call);
   template <typename Project>
   ole::Variant Shared(Project project) const;
   void Apply(const FontProps& change);

@@ -45,7 +45,7 @@ Rgb RgbOf(const QColor& color) {
 // Whether every character of the cell has the property.
 template <typename Test>
 bool WholeCell(const Cell& cell, Test test) {
-  const std::vector<FontProps> fonts = FontsOf(cell, std::nullopt);
+  const CellFonts fonts = FontsOf(cell, std::nullopt);
   return std::all_of(fonts.begin(), fonts.end(), test);
 }
 

@@ -11,6 +11,7 @@
 #include "automation/AutomationError.h"
 #include "model/BlankWorkbook.h"
 #include "model/Cell.h"
+#include "model/CellFont.h"
 #include "model/Workbook.h"
 #include "model/Worksheet.h"
 #include "package/ContentTypes.h"
@@ -43,15 +44,21 @@ std::string SheetXml(const std::string& rows, bool whole) {
          R"(</sheetData><pageMargins left="0.7" right="0.7" top="0.75" bottom="0.75" header="0.3" footer="0.3"/></worksheet>)";
 }
 
-// The blank workbook with the sheet and a table of three strings.
-std::shared_ptr<const std::string> WorkbookBytes(const std::string& sheet) {
+const std::vector<std::string> kThreeStrings = {"<si><t>zero</t></si>", "<si><t>one</t></si>",
+                                                R"(<si><t xml:space="preserve"> two </t></si>)"};
+
+// The blank workbook with the sheet and a table of strings (items), three
+// unless told.
+std::shared_ptr<const std::string> WorkbookBytes(const std::string& sheet,
+                                                 const std::vector<std::string>& strings = kThreeStrings) {
   ArchiveEdits edits;
   edits.replaced[kSheetPart] = sheet;
   Package package(std::make_shared<const std::string>(RewriteArchive(BlankWorkbookPackage(), edits)));
-  package.AddXmlPart(kStringsPart, ParseXml(std::string(kDeclaration) + R"(<sst xmlns=")" + kMain +
-                                                R"(" count="3" uniqueCount="3"><si><t>zero</t></si>)"
-                                                R"(<si><t>one</t></si><si><t xml:space="preserve"> two </t></si></sst>)",
-                                            kStringsPart));
+  const std::string count = std::to_string(strings.size());
+  std::string sst = std::string(kDeclaration) + R"(<sst xmlns=")" + kMain + R"(" count=")" + count +
+                    R"(" uniqueCount=")" + count + R"(">)";
+  for (const std::string& item : strings) sst += item;
+  package.AddXmlPart(kStringsPart, ParseXml(sst + "</sst>", kStringsPart));
   package.RelationshipsOf("xl/workbook.xml").Add("sharedStrings", "sharedStrings.xml", false);
   package.Types().SetOverride(kStringsPart,
                               "application/vnd.openxmlformats-officedocument.spreadsheetml.sharedStrings+xml");
@@ -281,6 +288,84 @@ TEST(CompactRowsTest, APlainCellIsSignedAsItsText) {
     EXPECT_EQ(signedText->signature, UnitSignature(text)) << c.name;
     EXPECT_EQ(signedText->units, text.size()) << c.name;
     EXPECT_EQ(win::Utf8ToUtf16(signedText->ascii), text) << c.name;
+  }
+}
+
+struct ContentCase {
+  const char* name;
+  const char* cell;  // A1 of a compact row
+  bool mixedFonts;   // its characters show in more than one font
+  bool opened;       // its runs are opened for changes before it is read
+};
+
+// What the font members read of a cell: its string with its runs, and the
+// fonts of its characters, over the whole cell and over some of them.
+struct ContentRead {
+  std::optional<RichString> content;
+  bool rich = false;
+  std::vector<FontProps> fonts;
+  std::vector<FontProps> spanFonts;
+};
+
+ContentRead ReadContent(const ContentCase& c, bool asElement) {
+  const std::vector<std::string> strings = {
+      "<si><t>zero</t></si>", R"(<si><t xml:space="preserve"> one </t></si>)",
+      R"(<si><r><rPr><b/><sz val="14"/></rPr><t>bold</t></r><r><t xml:space="preserve"> and plain</t></r></si>)",
+      R"(<si><r><t>one run</t></r></si>)"};
+  Workbook workbook(WorkbookBytes(SheetXml(std::string(R"(<row r="1">)") + c.cell + "</row>", false), strings));
+  Worksheet& worksheet = workbook.WorksheetAt(0);
+  EXPECT_TRUE(worksheet.HoldsCompactly({1, 1})) << c.name;
+  if (asElement) worksheet.RequireCell({1, 1});
+  EXPECT_EQ(worksheet.HoldsCompactly({1, 1}), !asElement) << c.name;
+  Cell cell(workbook, worksheet, {1, 1});
+  if (c.opened) {
+    FontProps italic;
+    italic.italic = true;
+    ApplyFont(cell, CharacterSpan{1, 2}, italic);
+  }
+  ContentRead read;
+  read.content = cell.StringContent();
+  std::optional<RichString> held;
+  if (const RichString* rich = cell.RichContent(held)) {
+    read.rich = true;
+    EXPECT_EQ(read.content, *rich) << c.name;
+  }
+  const CellFonts fonts = FontsOf(cell, std::nullopt);
+  read.fonts.assign(fonts.begin(), fonts.end());
+  const CellFonts spanFonts = FontsOf(cell, CharacterSpan{2, 4});
+  read.spanFonts.assign(spanFonts.begin(), spanFonts.end());
+  return read;
+}
+
+// A cell held compactly is read as its element would be, for every form
+// a compact row holds, and so is one whose runs are open for changes.
+TEST(CompactRowsTest, ACompactCellReadsItsStringAndFontsAsItsElement) {
+  const std::vector<ContentCase> cases = {
+      {"richShared", R"(<c r="A1" t="s"><v>2</v></c>)", true, false},
+      {"plainShared", R"(<c r="A1" s="0" t="s"><v>1</v></c>)", false, false},
+      {"oneRunShared", R"(<c r="A1" t="s"><v>3</v></c>)", false, false},
+      {"inline", R"(<c r="A1" t="inlineStr"><is><t>a &amp; _x0041_</t></is></c>)", false, false},
+      {"inlinePreserved", R"(<c r="A1" t="inlineStr"><is><t xml:space="preserve"> x y </t></is></c>)", false, false},
+      {"inlineEmpty", R"(<c r="A1" t="inlineStr"><is><t/></is></c>)", false, false},
+      {"formulaString", R"(<c r="A1" t="str"><v>a&lt;b</v></c>)", false, false},
+      {"number", R"(<c r="A1"><v>2.5</v></c>)", false, false},
+      {"boolean", R"(<c r="A1" t="b"><v>1</v></c>)", false, false},
+      {"error", R"(<c r="A1" t="e"><v>#N/A</v></c>)", false, false},
+      {"empty", R"(<c r="A1" s="0"/>)", false, false},
+      {"emptyShared", R"(<c r="A1" t="s"/>)", false, false},
+      {"openedPlain", R"(<c r="A1" t="s"><v>1</v></c>)", true, true},
+      {"openedRich", R"(<c r="A1" t="s"><v>2</v></c>)", true, true},
+      {"openedInline", R"(<c r="A1" t="inlineStr"><is><t>inline</t></is></c>)", true, true},
+  };
+  for (const ContentCase& c : cases) {
+    const ContentRead compact = ReadContent(c, false);
+    const ContentRead element = ReadContent(c, true);
+    EXPECT_EQ(compact.content, element.content) << c.name;
+    EXPECT_EQ(compact.rich, element.rich) << c.name;
+    EXPECT_EQ(compact.fonts, element.fonts) << c.name;
+    EXPECT_EQ(compact.spanFonts, element.spanFonts) << c.name;
+    EXPECT_EQ(compact.fonts.size() > 1, c.mixedFonts) << c.name;
+    EXPECT_EQ(compact.rich, c.mixedFonts) << c.name;
   }
 }
 
