@@ -238,7 +238,7 @@ class Worksheet {
   // The first of `cells` after `after`, wrapping to the top, that
   // `matches`; `after` itself comes last.
   template <typename Matches>
-  std::optional<CellPos> FindAmong(const TrigramIndex::Cells& cells, CellPos after, std::size_t kind,
+  std::optional<CellPos> FindAmong(TrigramIndex::Cells cells, CellPos after, std::size_t kind,
                                    const Matches& matches) const;
   void IndexCells(std::size_t sharedStrings, std::string_view rows);
   // The row's number, checked against the one before.
@@ -416,7 +416,7 @@ TrigramIndex& Worksheet::TrigramsOf(SearchTexts::Kind kind, const TextOf& textOf
 }
 
 template <typename Matches>
-std::optional<CellPos> Worksheet::FindAmong(const TrigramIndex::Cells& cells, CellPos after, std::size_t kind,
+std::optional<CellPos> Worksheet::FindAmong(TrigramIndex::Cells cells, CellPos after, std::size_t kind,
                                             const Matches& matches) const {
   const auto tests = [&](TrigramIndex::Key key) {
     const CellPos pos = TrigramIndex::PosOf(key);
