@@ -72,10 +72,14 @@ void TrigramIndex::ForEachList(std::basic_string_view<Unit> text, OfList list) c
       return CodeOf(upper[unit]);
     }
   };
+  // Kept here: the lists' counts, written on the way, could be the field.
+  const unsigned shift = listShift_;
   std::uint32_t codes = (codeOf(text[0]) << 6) | codeOf(text[1]);
-  for (std::size_t at = kSequenceLength - 1; at < text.size(); ++at) {
-    codes = (codes << 6) | codeOf(text[at]);
-    list(ListOf(codes));
+  const Unit* units = text.data() + (kSequenceLength - 1);
+  const std::size_t sequences = text.size() - (kSequenceLength - 1);
+  for (std::size_t at = 0; at < sequences; ++at) {
+    codes = (codes << 6) | codeOf(units[at]);
+    list(at, ListIn(codes, shift));
   }
 }
 
@@ -89,19 +93,20 @@ void TrigramIndex::AddUnits(CellPos pos, std::basic_string_view<Unit> text) {
     const bool after = notedCells_.empty() || notedCells_.back().key < key;
     if (after || notedCells_.back().key == key) {
       if (after) notedCells_.push_back(NotedCell{key, notedSize_});
-      ListId* out = NoteRoom(text.size() - (kSequenceLength - 1));
-      std::uint32_t* counts = ends_.data();
-      ForEachList(text, [&](ListId list) {
+      const std::size_t sequences = text.size() - (kSequenceLength - 1);
+      ListId* const out = NoteRoom(sequences);
+      std::uint32_t* const counts = ends_.data();
+      ForEachList(text, [out, counts](std::size_t at, ListId list) {
         ++counts[list];
-        *out++ = list;
+        out[at] = list;
       });
-      notedSize_ = static_cast<std::size_t>(out - noted_.get());
+      notedSize_ += sequences;
       notedCells_.back().end = notedSize_;
       return;
     }
     Place();
   }
-  ForEachList(text, [&](ListId list) {
+  ForEachList(text, [&](std::size_t, ListId list) {
     if (grownOf_[list] == 0) {
       grown_.emplace_back();
       grownOf_[list] = static_cast<std::uint32_t>(grown_.size());

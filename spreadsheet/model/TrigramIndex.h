@@ -67,13 +67,14 @@ class TrigramIndex {
   static constexpr std::uint32_t kSequenceBits = 0x3FFFF;
   // The list of the sequence whose units' codes are the last three of
   // `codes`.
-  ListId ListOf(std::uint32_t codes) const {
-    return static_cast<ListId>(((codes & kSequenceBits) * 0x9E3779B1u) >> listShift_);
+  static ListId ListIn(std::uint32_t codes, unsigned shift) {
+    return static_cast<ListId>(((codes & kSequenceBits) * 0x9E3779B1u) >> shift);
   }
+  ListId ListOf(std::uint32_t codes) const { return ListIn(codes, listShift_); }
   ListId ListOf(std::u16string_view upperRun, std::size_t at) const {
     return ListOf((CodeOf(upperRun[at]) << 12) | (CodeOf(upperRun[at + 1]) << 6) | CodeOf(upperRun[at + 2]));
   }
-  // Calls `list` with the list of every sequence of `text`.
+  // Calls `list` with the number and the list of every sequence of `text`.
   template <typename Unit, typename OfList>
   void ForEachList(std::basic_string_view<Unit> text, OfList list) const;
   template <typename Unit>
