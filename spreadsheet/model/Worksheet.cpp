@@ -471,7 +471,9 @@ void Worksheet::ForgetSearchTexts(CellPos pos) { ForgetSearchTexts(pos, IndexedC
 void Worksheet::ForgetSearchTexts(CellPos pos, const std::optional<IndexedCellRef>& cell) {
   if (cell) {
     cell->row->signatures.Forget(cell->cell);
-    searchTexts_.Forget(cell->row->cells[cell->cell].slot);
+    const SearchTexts::Slot slot = cell->row->cells[cell->cell].slot;
+    searchTexts_.Forget(slot);
+    if (slot < textIsBytes_.size()) textIsBytes_[slot] = 0;
   }
   searchMemo_.Forget(pos);
   for (std::size_t kind = 0; kind < trigrams_.size(); ++kind) {

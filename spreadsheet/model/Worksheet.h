@@ -232,13 +232,20 @@ class Worksheet {
   // its bytes is indexed from them, without its text being made or kept.
   template <typename TextOf, typename SignatureOf>
   TrigramIndex& TrigramsOf(SearchTexts::Kind kind, const TextOf& textOf, const SignatureOf& signatureOf);
+  void NoteTextIsBytes(SearchTexts::Slot slot, std::size_t kind) {
+    if (slot >= textIsBytes_.size()) textIsBytes_.resize(std::max<std::size_t>(slot + 1, compact_.size()), 0);
+    textIsBytes_[slot] |= static_cast<std::uint8_t>(1u << kind);
+  }
+  bool TextIsBytes(SearchTexts::Slot slot, std::size_t kind) const {
+    return slot < textIsBytes_.size() && (textIsBytes_[slot] & (1u << kind)) != 0 && compact_[slot].HoldsCompactly();
+  }
   // How many searches the sheet waits for before it makes the index of the
   // texts of `kind`.
   std::size_t SearchesBeforeIndex(SearchTexts::Kind kind);
   // The first of `cells` after `after`, wrapping to the top, that
   // `matches`; `after` itself comes last.
   template <typename Matches>
-  std::optional<CellPos> FindAmong(const TrigramIndex::Cells& cells, CellPos after, std::size_t kind,
+  std::optional<CellPos> FindAmong(TrigramIndex::Cells cells, CellPos after, std::size_t kind,
                                    const Matches& matches) const;
   void IndexCells(std::size_t sharedStrings, std::string_view rows);
   // The row's number, checked against the one before.
@@ -326,6 +333,10 @@ class Worksheet {
   std::array<std::vector<CellPos>, 2> trigramsStale_;
   std::size_t searchesBegun_ = 0;
   std::array<std::optional<std::size_t>, 2> searchesBeforeIndex_;  // by kind, once weighed
+  // By slot, a bit by kind: the cell's search text is its compact bytes as
+  // they are, as `signatureOf` said when the search signed it, until the
+  // cell changes.  The index reads the bytes then without asking again.
+  std::vector<std::uint8_t> textIsBytes_;
   // By kind: the units of the texts whose signatures the search had
   // without keeping the texts, which weigh as much as kept ones.
   std::array<std::size_t, 2> unitsSigned_{};
@@ -390,7 +401,9 @@ TrigramIndex& Worksheet::TrigramsOf(SearchTexts::Kind kind, const TextOf& textOf
   std::vector<CellPos>& stale = trigramsStale_[k];
   const auto add = [&](CellPos pos, const IndexedRow& row, std::size_t c) {
     const IndexedCell& cell = row.cells[c];
-    if (const std::optional<SignedText> signedText = signatureOf(pos, cell.node, cell.slot);
+    if (!cell.node && TextIsBytes(cell.slot, k)) {
+      index->Add(pos, CompactText(compact_[cell.slot]));
+    } else if (const std::optional<SignedText> signedText = signatureOf(pos, cell.node, cell.slot);
         signedText && signedText->ascii.size() == signedText->units) {
       // Kept as the search keeps what it learns of a cell: the cells the
       // index lists are then tested without their signature being read again.
@@ -416,7 +429,7 @@ TrigramIndex& Worksheet::TrigramsOf(SearchTexts::Kind kind, const TextOf& textOf
 }
 
 template <typename Matches>
-std::optional<CellPos> Worksheet::FindAmong(const TrigramIndex::Cells& cells, CellPos after, std::size_t kind,
+std::optional<CellPos> Worksheet::FindAmong(TrigramIndex::Cells cells, CellPos after, std::size_t kind,
                                             const Matches& matches) const {
   const auto tests = [&](TrigramIndex::Key key) {
     const CellPos pos = TrigramIndex::PosOf(key);
@@ -444,6 +457,7 @@ std::optional<CellPos> Worksheet::FindFrom(CellPos after, const SearchMemo::Iden
       if (const std::optional<SignedText> signedText = signatureOf(pos, cell.node, cell.slot)) {
         known = signedText->signature;
         unitsSigned_[k] += signedText->units;
+        if (signedText->ascii.size() == signedText->units) NoteTextIsBytes(cell.slot, k);
         if ((known & signature) != signature) return false;
       }
     }

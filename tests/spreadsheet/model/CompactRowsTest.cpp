@@ -371,10 +371,13 @@ TEST(CompactRowsTest, ACompactCellReadsItsStringAndFontsAsItsElement) {
 
 // Once the sheet has seen enough searches it lists its plain cells' texts
 // by three-unit sequences, from their bytes where those are the text: the
-// cells found must be those a walk of every cell's text finds.
-TEST(CompactRowsTest, IndexedSearchesOfPlainCellsFindWhatAWalkFinds) {
+// cells found must be those a walk of every cell's text finds, also when
+// cells are written between the searches after the index was made (with
+// other plain texts, texts that are not their bytes, and formulas).
+void ExpectIndexedSearchesFindWhatAWalkFinds(std::size_t writeEvery) {
   const std::vector<std::string> texts = {"abc def", "xABCy", "a_bcd", "_x0041_BC", "gr&#246;&#223;e abc",
                                           "a &amp; bcd", "ab", "zzz", "Bcd abc"};
+  const std::vector<std::u16string> written = {u"abcd", u"Bcd", u"x_abc", u"\u00e4bcd", u"=\"ab\"&\"cd\"", u"zz", u""};
   std::string rows;
   for (int r = 1; r <= 12; ++r) {
     rows += "<row r=\"" + std::to_string(r) + "\">";
@@ -400,7 +403,8 @@ TEST(CompactRowsTest, IndexedSearchesOfPlainCellsFindWhatAWalkFinds) {
     for (int step = 1; step <= 36; ++step) {
       const int at = (start + step) % 36;
       const CellPos pos{at / 3 + 1, at % 3 + 1};
-      if (pattern.Contains(Cell(workbook, worksheet, pos).Text())) return pos;
+      const std::u16string text = Cell(workbook, worksheet, pos).Text();
+      if (!text.empty() && pattern.Contains(text)) return pos;
     }
     return std::nullopt;
   };
@@ -408,6 +412,10 @@ TEST(CompactRowsTest, IndexedSearchesOfPlainCellsFindWhatAWalkFinds) {
       {u"abc", false}, {u"ABC", true}, {u"bcd", false}, {u"a_b", false}, {u"AB", false},
       {u"\u00f6\u00dfe", false}, {u"& b", false}, {u"abc d", false}, {u"cd a", true}};
   for (std::size_t n = 0; n < 2000; ++n) {
+    if (writeEvery != 0 && n % writeEvery == writeEvery - 1) {
+      const CellPos pos{static_cast<int>((n * 7) % 12) + 1, static_cast<int>((n / 5) % 3) + 1};
+      Cell(workbook, worksheet, pos).SetFormula(written[(n / writeEvery) % written.size()], FormulaStyle::A1);
+    }
     const auto& [what, matchCase] = whats[n % whats.size()];
     const WildcardPattern pattern(what, matchCase);
     const CellPos after{static_cast<int>((n * 5) % 12) + 1, static_cast<int>((n / 12) % 3) + 1};
@@ -421,6 +429,15 @@ TEST(CompactRowsTest, IndexedSearchesOfPlainCellsFindWhatAWalkFinds) {
       EXPECT_EQ(found->row, expected->row) << "search " << n;
       EXPECT_EQ(found->column, expected->column) << "search " << n;
     }
+  }
+}
+
+TEST(CompactRowsTest, IndexedSearchesOfPlainCellsFindWhatAWalkFinds) { ExpectIndexedSearchesFindWhatAWalkFinds(0); }
+
+TEST(CompactRowsTest, IndexedSearchesFindWhatAWalkFindsThroughWrites) {
+  for (const std::size_t writeEvery : {3u, 17u, 150u}) {
+    SCOPED_TRACE("a write every " + std::to_string(writeEvery) + " searches");
+    ExpectIndexedSearchesFindWhatAWalkFinds(writeEvery);
   }
 }
 
