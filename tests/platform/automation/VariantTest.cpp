@@ -315,4 +315,56 @@ TEST(Dispatch, MemberNamesIgnoreAsciiCase) {
   EXPECT_FALSE(SameMember("Item", "Itex"));
 }
 
+// Names match without regard to ASCII case and to nothing else: a byte
+// outside the letters, and any byte of a multi-byte character, must be the
+// same byte.
+TEST(Dispatch, MemberNamesFoldOnlyAsciiLetters) {
+  struct Case {
+    std::string a;
+    std::string b;
+    bool same;
+  };
+  const Case cases[] = {
+      {"Value", "Value", true},
+      {"value", "VALUE", true},
+      {"FormulaR1C1", "formular1c1", true},
+      {"", "", true},
+      {"Value", "Valu", false},
+      {"Value", "Valeu", false},
+      {"Row", "Rox", false},
+      // Pairs one case bit apart that are no letters.
+      {"@", "`", false},
+      {"[", "{", false},
+      {"]", "}", false},
+      {"^", "~", false},
+      {"_", "\x7f", false},
+      {"0", "\x10", false},
+      {" ", std::string(1, '\0'), false},
+      // UTF-8 for "Ä" and "ä": the bytes differ in the case bit but are
+      // not ASCII letters.
+      {"\xc3\x84", "\xc3\xa4", false},
+      {"\xc1", "\xe1", false},
+      {"\xc3\xa4", "\xc3\xa4", true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(SameMember(c.a, c.b), c.same) << '"' << c.a << "\" vs \"" << c.b << '"';
+    EXPECT_EQ(SameMember(c.b, c.a), c.same) << '"' << c.b << "\" vs \"" << c.a << '"';
+  }
+}
+
+// Every letter in either case against every letter in either case.
+TEST(Dispatch, EachLetterMatchesOnlyItselfInEitherCase) {
+  for (char x = 'a'; x <= 'z'; ++x) {
+    for (char y = 'a'; y <= 'z'; ++y) {
+      const char upperX = static_cast<char>(x - 'a' + 'A');
+      const char upperY = static_cast<char>(y - 'a' + 'A');
+      for (const char a : {x, upperX}) {
+        for (const char b : {y, upperY}) {
+          EXPECT_EQ(SameMember(std::string(1, a), std::string(1, b)), x == y) << a << ' ' << b;
+        }
+      }
+    }
+  }
+}
+
 }  // namespace
