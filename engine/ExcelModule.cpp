@@ -1,6 +1,7 @@
 #include "ExcelModule.h"
 
 #include <algorithm>
+#include <array>
 #include <exception>
 #include <limits>
 #include <stdexcept>
@@ -130,22 +131,32 @@ std::u16string ReplaceMatches(std::u16string_view text, std::u16string_view repl
 }
 
 // The application's search of one row's find text in one kind of content.
-struct TCellFind {
-  Variant What;
-  Variant LookIn;
-  Variant MatchCase;
-
+// Its arguments are made once: a sheet is searched a call for every cell
+// found, and only the cell to search after changes between the calls.
+class TCellFind {
+ public:
   TCellFind(std::u16string_view Find, std::uint32_t Flags, std::int32_t Where)
-      : What(SearchText(Find)),
-        LookIn(Where == kLookInValues ? xlValues : xlFormulas),
-        MatchCase((Flags & sfCaseSensitive) != 0) {}
+      : FArguments{Variant(SearchText(Find)),
+                   Variant(),
+                   Variant(Where == kLookInValues ? xlValues : xlFormulas),
+                   Variant(xlPart),
+                   Variant(xlByRows),
+                   Variant(xlNext),
+                   Variant((Flags & sfCaseSensitive) != 0),
+                   Variant(false)} {}
 
   // The next cell of Cells after After, wrapping to the top; no object when
   // there is none.
-  Variant Next(const Variant& Cells, const Variant& After) const {
-    return Cells.Call("Find", {What, After, LookIn, Variant(xlPart), Variant(xlByRows), Variant(xlNext),
-                               MatchCase, Variant(false)});
+  Variant Next(const Variant& Cells, const Variant& After) {
+    FArguments[kAfter] = After;
+    return Cells.Call("Find", FArguments);
   }
+
+ private:
+  static constexpr std::size_t kAfter = 1;
+  // What, After, LookIn, LookAt, SearchOrder, SearchDirection, MatchCase,
+  // MatchByte.
+  std::array<Variant, 8> FArguments;
 };
 
 // Where ReplaceAll looks, by its flags.
@@ -425,7 +436,7 @@ void TExcelObject::ReplaceAll(std::u16string_view Find, std::u16string_view Repl
 bool TExcelObject::RowFindsCells(std::u16string_view Find, std::uint32_t Flags) {
   const TSearchPlace place = PlaceOf(Flags);
   if (place == TSearchPlace::HyperlinksAndValues) return true;
-  const TCellFind search(Find, Flags, place == TSearchPlace::Formulas ? kLookInFormulas : kLookInValues);
+  TCellFind search(Find, Flags, place == TSearchPlace::Formulas ? kLookInFormulas : kLookInValues);
   try {
     for (const Variant& cells : SearchedCells()) {
       if (search.Next(cells, Variant()).IsDispatch()) return true;
@@ -485,7 +496,7 @@ void TExcelObject::SearchSheet(const TCellSearch& Search, const Variant& Workshe
     win::TraceDroppedError("TExcelObject::SearchSheet: activate");
   }
 
-  const TCellFind find(Search.Find, Search.Flags, Search.LookIn);
+  TCellFind find(Search.Find, Search.Flags, Search.LookIn);
   try {
     if (!cells.IsDispatch()) cells = sheet.Get("Cells");
     if (!after.IsDispatch()) after = cells.Get("Item", {std::int32_t{1}, std::int32_t{1}});

@@ -364,8 +364,11 @@ Variant Variant::Get(std::string_view member, std::initializer_list<Variant> arg
 }
 
 Variant Variant::Call(std::string_view member, std::initializer_list<Variant> args) const {
-  return Object(member).Invoke(member, InvokeKind::Method,
-                               std::span<const Variant>(args.begin(), args.size()));
+  return Call(member, std::span<const Variant>(args.begin(), args.size()));
+}
+
+Variant Variant::Call(std::string_view member, std::span<const Variant> args) const {
+  return Object(member).Invoke(member, InvokeKind::Method, args);
 }
 
 void Variant::Put(std::string_view member, const Variant& value) const {

@@ -107,6 +107,8 @@ class Variant {
   // holds no object or the call fails.
   Variant Get(std::string_view member, std::initializer_list<Variant> args = {}) const;
   Variant Call(std::string_view member, std::initializer_list<Variant> args = {}) const;
+  // The same with arguments that the caller keeps between calls.
+  Variant Call(std::string_view member, std::span<const Variant> args) const;
   void Put(std::string_view member, const Variant& value) const;
   void Put(std::string_view member, std::initializer_list<Variant> args, const Variant& value) const;
 

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <functional>
+#include <string>
 #include <thread>
 
 #include "AutomationTestSupport.h"
@@ -270,6 +272,11 @@ class Probe : public IDispatch {
                    std::span<const Variant> args) override {
     if (SameMember(member, "Echo")) return args.empty() ? Variant() : args.back();
     if (SameMember(member, "Kind")) return Variant(static_cast<std::int32_t>(kind));
+    if (SameMember(member, "Join")) {
+      std::u16string joined;
+      for (const Variant& arg : args) joined += arg.ToString() + u";";
+      return Variant(joined);
+    }
     if (SameMember(member, "Std")) throw std::runtime_error("plain failure");
     if (SameMember(member, "Memory")) throw std::bad_alloc();
     throw AutomationError(DISP_E_UNKNOWNNAME, "Unknown name");
@@ -282,6 +289,19 @@ TEST(Dispatch, CallsByNameOnTheCreatingThread) {
   EXPECT_EQ(probe.Get("Kind").ToInt32(), static_cast<int>(InvokeKind::PropertyGet));
   EXPECT_EQ(probe.Call("Kind").ToInt32(), static_cast<int>(InvokeKind::Method));
   EXPECT_NO_THROW(probe.Put("Echo", {Variant(1.0)}, Variant(2.0)));
+}
+
+// A caller that keeps its arguments between calls changes one of them:
+// each call gets them all as they then are, in their order.
+TEST(Dispatch, ArgumentsKeptBetweenCallsArePassedAsTheyAre) {
+  Variant probe(DispatchPtr(std::make_shared<Probe>()));
+  std::array<Variant, 3> kept{Variant(u"a"), Variant(), Variant(std::int32_t{7})};
+  EXPECT_EQ(probe.Call("Join", kept).ToString(), u"a;;7;");
+  kept[1] = Variant(std::int32_t{8});
+  EXPECT_EQ(probe.Call("Join", kept).ToString(), u"a;8;7;");
+  EXPECT_EQ(probe.Call("Kind", kept).ToInt32(), static_cast<int>(InvokeKind::Method));
+  EXPECT_EQ(AutomationErrorOf([&] { Variant().Call("Join", kept); }), DISP_E_TYPEMISMATCH);
+  EXPECT_EQ(AutomationErrorOf([&] { probe.Call("Missing", kept); }), DISP_E_UNKNOWNNAME);
 }
 
 TEST(Dispatch, AnotherThreadIsRefused) {
