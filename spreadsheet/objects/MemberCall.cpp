@@ -6,12 +6,6 @@
 
 namespace sheet {
 
-MemberCall::MemberCall(std::string_view member, ole::InvokeKind kind,
-                       std::span<const ole::Variant> args)
-    : member_(member), kind_(kind), arguments_(args), all_(args) {
-  if (IsPut() && !args.empty()) arguments_ = args.first(args.size() - 1);
-}
-
 const ole::Variant& MemberCall::PutValue() const {
   if (!IsPut() || all_.empty()) {
     Fail(ole::DISP_E_BADPARAMCOUNT, "No value was given to store in " + std::string(member_));

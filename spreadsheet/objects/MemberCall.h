@@ -13,7 +13,11 @@ namespace sheet {
 
 class MemberCall {
  public:
-  MemberCall(std::string_view member, ole::InvokeKind kind, std::span<const ole::Variant> args);
+  // Inline, as every call of every object makes one.
+  MemberCall(std::string_view member, ole::InvokeKind kind, std::span<const ole::Variant> args)
+      : member_(member), kind_(kind), arguments_(args), all_(args) {
+    if (IsPut() && !args.empty()) arguments_ = args.first(args.size() - 1);
+  }
 
   // Every object tests the names it serves one after another: those of
   // another length are told apart here, without a call.
