@@ -41,6 +41,7 @@ constexpr std::int32_t xlNext = 1;
 
 // The application's search takes at most this many bytes of 8-bit text.
 constexpr std::size_t kMaxFindBytes = 255;
+constexpr std::size_t kMaxBytesOfUnit = 3;  // in UTF-8, the system code page
 
 // What a cell value is to the table, by its type code.
 enum class TValueClass { Text, Number, Empty, Other };
@@ -96,6 +97,10 @@ bool IsContinuationByte(char ch) { return (static_cast<unsigned char>(ch) & 0xC0
 // longer than the search takes, the characters of its first bytes.  The
 // matcher still judges by the whole find text.
 std::u16string SearchText(std::u16string_view find) {
+  // No unit takes more than three bytes (a lone surrogate becomes U+FFFD,
+  // a pair four bytes for two units): a short text needs no conversion to
+  // be known to fit, and every row of a table asks.
+  if (find.size() <= kMaxFindBytes / kMaxBytesOfUnit) return std::u16string(find);
   const std::string ansi = win::Utf16ToUtf8(find);
   if (ansi.size() <= kMaxFindBytes) return std::u16string(find);
   std::size_t cut = kMaxFindBytes;
