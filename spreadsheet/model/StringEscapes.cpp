@@ -243,13 +243,29 @@ void AppendPrintedXmlText(std::string& out, std::u16string_view text) {
   AppendPrintedText(out, ToXmlText(text));
 }
 
-// One pass over the text, which nearly always finds no reason.
+// One pass over the text, which nearly always finds no reason: eight
+// units a step where the processor offers it, each with the unit after it
+// for two blanks in a row.
 bool NeedsSpacePreserved(std::u16string_view text) {
   if (text.empty()) return false;
   auto blank = [](char16_t ch) { return ch == u' ' || ch == u'\t' || ch == u'\n' || ch == u'\r'; };
   if (blank(text.front()) || blank(text.back())) return true;
-  bool afterSpace = false;
-  for (const char16_t ch : text) {
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  const auto lanesOf = [](char16_t ch) { return _mm_set1_epi16(static_cast<short>(ch)); };
+  for (; i + 9 <= text.size(); i += 8) {
+    const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+    const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i + 1));
+    __m128i reason = _mm_and_si128(_mm_cmpeq_epi16(units, lanesOf(u' ')), _mm_cmpeq_epi16(next, lanesOf(u' ')));
+    reason = _mm_or_si128(reason, _mm_cmpeq_epi16(units, lanesOf(u'\t')));
+    reason = _mm_or_si128(reason, _mm_cmpeq_epi16(units, lanesOf(u'\n')));
+    reason = _mm_or_si128(reason, _mm_cmpeq_epi16(units, lanesOf(u'\r')));
+    if (_mm_movemask_epi8(reason) != 0) return true;
+  }
+#endif
+  bool afterSpace = i > 0 && text[i - 1] == u' ';
+  for (; i < text.size(); ++i) {
+    const char16_t ch = text[i];
     if (ch > u' ') {
       afterSpace = false;
     } else if (ch == u' ') {

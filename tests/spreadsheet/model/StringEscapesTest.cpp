@@ -31,6 +31,34 @@ TEST(StringEscapesTest, BlanksThatAReaderWouldChangeNeedKeeping) {
   }
 }
 
+// The same reasons at every place of texts of every length, among words
+// with single blanks and characters below the blank that are no reason.
+TEST(StringEscapesTest, BlanksNeedKeepingAtEveryLengthAndPlace) {
+  struct Insert {
+    std::u16string units;
+    bool reason;
+  };
+  const Insert inserts[] = {{u"", false},    {u" ", false},   {u"\x01", false}, {u" \x01 ", false},
+                            {u"  ", true},   {u"\t", true},  {u"\n", true},    {u"\r", true}};
+  for (std::size_t length = 2; length <= 40; ++length) {
+    for (const Insert& insert : inserts) {
+      for (std::size_t at = 1; at < length; ++at) {
+        std::u16string text;
+        for (std::size_t i = 0; i < length; ++i) text.push_back(i % 4 == 3 ? u' ' : u'w');
+        text.front() = u'w';
+        text.back() = u'w';
+        // Where the insert meets a blank of the words, two blanks are a
+        // reason of their own.
+        text.insert(at, insert.units);
+        const bool meets = !insert.units.empty() && ((insert.units.front() == u' ' && text[at - 1] == u' ') ||
+                                                     (insert.units.back() == u' ' && text[at + insert.units.size()] == u' '));
+        EXPECT_EQ(NeedsSpacePreserved(text), insert.reason || meets)
+            << length << " " << at << " " << std::string(text.begin(), text.end());
+      }
+    }
+  }
+}
+
 TEST(StringEscapesTest, PrintedXmlTextIsTheConvertedTextPrinted) {
   const std::u16string texts[] = {u"",       u"plain words", u"a & b < c > d", u"<",           u"x>",
                                   u"_x0041_", u"snake_case",  u"del\x7F",        u"\x1F",        u"tab\there",
