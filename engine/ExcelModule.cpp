@@ -135,20 +135,35 @@ std::u16string ReplaceMatches(std::u16string_view text, std::u16string_view repl
   return result;
 }
 
-// The application's search of one row's find text in one kind of content.
-// Its arguments are made once: a sheet is searched a call for every cell
-// found, and only the cell to search after changes between the calls.
+// The application's search of one row's find text in one kind of content,
+// in arguments that the caller keeps: a sheet is searched a call for every
+// cell found, and a table searches every row, while only the text, the
+// place, the case rule and the cell to search after change.
 class TCellFind {
  public:
-  TCellFind(std::u16string_view Find, std::uint32_t Flags, std::int32_t Where)
-      : FArguments{Variant(SearchText(Find)),
-                   Variant(),
-                   Variant(Where == kLookInValues ? xlValues : xlFormulas),
-                   Variant(xlPart),
-                   Variant(xlByRows),
-                   Variant(xlNext),
-                   Variant((Flags & sfCaseSensitive) != 0),
-                   Variant(false)} {}
+  using TArguments = std::array<Variant, 8>;
+
+  // What every search passes alike; the rest is set by each.
+  static TArguments Initial() {
+    TArguments arguments;
+    arguments[kLookAt] = Variant(xlPart);
+    arguments[kSearchOrder] = Variant(xlByRows);
+    arguments[kSearchDirection] = Variant(xlNext);
+    arguments[kMatchByte] = Variant(false);
+    return arguments;
+  }
+
+  // Arguments are those Initial gave, as every search leaves them.
+  TCellFind(TArguments& Arguments, std::u16string_view Find, std::uint32_t Flags, std::int32_t Where)
+      : FArguments(Arguments) {
+    FArguments[kWhat] = Variant(SearchText(Find));
+    FArguments[kLookIn] = Variant(Where == kLookInValues ? xlValues : xlFormulas);
+    FArguments[kMatchCase] = Variant((Flags & sfCaseSensitive) != 0);
+  }
+  TCellFind(const TCellFind&) = delete;
+  TCellFind& operator=(const TCellFind&) = delete;
+  // The last cell searched after is let go with the search.
+  ~TCellFind() { FArguments[kAfter] = Variant(); }
 
   // The next cell of Cells after After, wrapping to the top; no object when
   // there is none.
@@ -158,10 +173,8 @@ class TCellFind {
   }
 
  private:
-  static constexpr std::size_t kAfter = 1;
-  // What, After, LookIn, LookAt, SearchOrder, SearchDirection, MatchCase,
-  // MatchByte.
-  std::array<Variant, 8> FArguments;
+  enum : std::size_t { kWhat, kAfter, kLookIn, kLookAt, kSearchOrder, kSearchDirection, kMatchCase, kMatchByte };
+  TArguments& FArguments;
 };
 
 // Where ReplaceAll looks, by its flags.
@@ -226,7 +239,7 @@ struct TExcelObject::TCellSearch {
 
 // ---- the application instance ------------------------------------------
 
-TExcelObject::TExcelObject() {
+TExcelObject::TExcelObject() : FFindArguments(TCellFind::Initial()) {
   try {
     Connect();
   } catch (...) {
@@ -441,7 +454,7 @@ void TExcelObject::ReplaceAll(std::u16string_view Find, std::u16string_view Repl
 bool TExcelObject::RowFindsCells(std::u16string_view Find, std::uint32_t Flags) {
   const TSearchPlace place = PlaceOf(Flags);
   if (place == TSearchPlace::HyperlinksAndValues) return true;
-  TCellFind search(Find, Flags, place == TSearchPlace::Formulas ? kLookInFormulas : kLookInValues);
+  TCellFind search(FFindArguments, Find, Flags, place == TSearchPlace::Formulas ? kLookInFormulas : kLookInValues);
   try {
     for (const Variant& cells : SearchedCells()) {
       if (search.Next(cells, Variant()).IsDispatch()) return true;
@@ -501,7 +514,7 @@ void TExcelObject::SearchSheet(const TCellSearch& Search, const Variant& Workshe
     win::TraceDroppedError("TExcelObject::SearchSheet: activate");
   }
 
-  TCellFind find(Search.Find, Search.Flags, Search.LookIn);
+  TCellFind find(FFindArguments, Search.Find, Search.Flags, Search.LookIn);
   try {
     if (!cells.IsDispatch()) cells = sheet.Get("Cells");
     if (!after.IsDispatch()) after = cells.Get("Item", {std::int32_t{1}, std::int32_t{1}});
