@@ -310,6 +310,9 @@ class TLiteralMatcher {
 };
 
 bool TLiteralMatcher::Prepare(std::u16string_view upper, std::u16string_view lower) {
+  // A pattern is read for every row of a table: its lists grow once.
+  pattern_.reserve(upper.size());
+  pairs_.reserve(upper.size());
   for (std::size_t k = 0; k < upper.size(); ++k) {
     if (upper[k] == u'*' || upper[k] == u'?') return false;
     if (upper[k] == u'~') {
