@@ -79,15 +79,13 @@ std::int32_t IntOrZero(Read read) {
   }
 }
 
-bool IsSurrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDFFF; }
-
 // Through the system code page and back, which is how text leaves and
 // re-enters the engine's 8-bit world.  The code page is UTF-8, which holds
 // every unit but a lone surrogate: a text without surrogates comes back as
 // it went, and is spared the two conversions.
 std::u16string ThroughCodePage(Variant value) {
   std::u16string text = std::move(value).ToString();
-  if (std::none_of(text.begin(), text.end(), IsSurrogate)) return text;
+  if (!win::HasSurrogate(text)) return text;
   return win::Utf8ToUtf16(win::Utf16ToUtf8(text));
 }
 
