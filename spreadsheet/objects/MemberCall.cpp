@@ -13,23 +13,8 @@ const ole::Variant& MemberCall::PutValue() const {
   return all_.back();
 }
 
-const ole::Variant* MemberCall::Argument(std::size_t index) const {
-  if (index >= arguments_.size()) return nullptr;
-  const ole::Variant& argument = arguments_[index];
-  if (argument.IsEmpty()) return nullptr;
-  if (argument.BaseType() == ole::varError && argument.ErrorCode() == ole::DISP_E_PARAMNOTFOUND) {
-    return nullptr;
-  }
-  return &argument;
-}
-
-const ole::Variant& MemberCall::RequiredArgument(std::size_t index) const {
-  const ole::Variant* argument = Argument(index);
-  if (!argument) {
-    Fail(ole::DISP_E_PARAMNOTFOUND,
-         "Argument " + std::to_string(index + 1) + " of " + std::string(member_) + " is missing");
-  }
-  return *argument;
+void MemberCall::Missing(std::size_t index) const {
+  Fail(ole::DISP_E_PARAMNOTFOUND, "Argument " + std::to_string(index + 1) + " of " + std::string(member_) + " is missing");
 }
 
 void MemberCall::RequireGet() const {
