@@ -1,6 +1,7 @@
 #include "ExcelModule.h"
 
 #include <algorithm>
+#include <array>
 #include <exception>
 #include <limits>
 #include <stdexcept>
@@ -40,6 +41,7 @@ constexpr std::int32_t xlNext = 1;
 
 // The application's search takes at most this many bytes of 8-bit text.
 constexpr std::size_t kMaxFindBytes = 255;
+constexpr std::size_t kMaxBytesOfUnit = 3;  // in UTF-8, the system code page
 
 // What a cell value is to the table, by its type code.
 enum class TValueClass { Text, Number, Empty, Other };
@@ -77,15 +79,13 @@ std::int32_t IntOrZero(Read read) {
   }
 }
 
-bool IsSurrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDFFF; }
-
 // Through the system code page and back, which is how text leaves and
 // re-enters the engine's 8-bit world.  The code page is UTF-8, which holds
 // every unit but a lone surrogate: a text without surrogates comes back as
 // it went, and is spared the two conversions.
 std::u16string ThroughCodePage(Variant value) {
   std::u16string text = std::move(value).ToString();
-  if (std::none_of(text.begin(), text.end(), IsSurrogate)) return text;
+  if (!win::HasSurrogate(text)) return text;
   return win::Utf8ToUtf16(win::Utf16ToUtf8(text));
 }
 
@@ -95,6 +95,10 @@ bool IsContinuationByte(char ch) { return (static_cast<unsigned char>(ch) & 0xC0
 // longer than the search takes, the characters of its first bytes.  The
 // matcher still judges by the whole find text.
 std::u16string SearchText(std::u16string_view find) {
+  // No unit takes more than three bytes (a lone surrogate becomes U+FFFD,
+  // a pair four bytes for two units): a short text needs no conversion to
+  // be known to fit, and every row of a table asks.
+  if (find.size() <= kMaxFindBytes / kMaxBytesOfUnit) return std::u16string(find);
   const std::string ansi = win::Utf16ToUtf8(find);
   if (ansi.size() <= kMaxFindBytes) return std::u16string(find);
   std::size_t cut = kMaxFindBytes;
@@ -129,23 +133,46 @@ std::u16string ReplaceMatches(std::u16string_view text, std::u16string_view repl
   return result;
 }
 
-// The application's search of one row's find text in one kind of content.
-struct TCellFind {
-  Variant What;
-  Variant LookIn;
-  Variant MatchCase;
+// The application's search of one row's find text in one kind of content,
+// in arguments that the caller keeps: a sheet is searched a call for every
+// cell found, and a table searches every row, while only the text, the
+// place, the case rule and the cell to search after change.
+class TCellFind {
+ public:
+  using TArguments = std::array<Variant, 8>;
 
-  TCellFind(std::u16string_view Find, std::uint32_t Flags, std::int32_t Where)
-      : What(SearchText(Find)),
-        LookIn(Where == kLookInValues ? xlValues : xlFormulas),
-        MatchCase((Flags & sfCaseSensitive) != 0) {}
+  // What every search passes alike; the rest is set by each.
+  static TArguments Initial() {
+    TArguments arguments;
+    arguments[kLookAt] = Variant(xlPart);
+    arguments[kSearchOrder] = Variant(xlByRows);
+    arguments[kSearchDirection] = Variant(xlNext);
+    arguments[kMatchByte] = Variant(false);
+    return arguments;
+  }
+
+  // Arguments are those Initial gave, as every search leaves them.
+  TCellFind(TArguments& Arguments, std::u16string_view Find, std::uint32_t Flags, std::int32_t Where)
+      : FArguments(Arguments) {
+    FArguments[kWhat] = Variant(SearchText(Find));
+    FArguments[kLookIn] = Variant(Where == kLookInValues ? xlValues : xlFormulas);
+    FArguments[kMatchCase] = Variant((Flags & sfCaseSensitive) != 0);
+  }
+  TCellFind(const TCellFind&) = delete;
+  TCellFind& operator=(const TCellFind&) = delete;
+  // The last cell searched after is let go with the search.
+  ~TCellFind() { FArguments[kAfter] = Variant(); }
 
   // The next cell of Cells after After, wrapping to the top; no object when
   // there is none.
-  Variant Next(const Variant& Cells, const Variant& After) const {
-    return Cells.Call("Find", {What, After, LookIn, Variant(xlPart), Variant(xlByRows), Variant(xlNext),
-                               MatchCase, Variant(false)});
+  Variant Next(const Variant& Cells, const Variant& After) {
+    FArguments[kAfter] = After;
+    return Cells.Call("Find", FArguments);
   }
+
+ private:
+  enum : std::size_t { kWhat, kAfter, kLookIn, kLookAt, kSearchOrder, kSearchDirection, kMatchCase, kMatchByte };
+  TArguments& FArguments;
 };
 
 // Where ReplaceAll looks, by its flags.
@@ -210,7 +237,7 @@ struct TExcelObject::TCellSearch {
 
 // ---- the application instance ------------------------------------------
 
-TExcelObject::TExcelObject() {
+TExcelObject::TExcelObject() : FFindArguments(TCellFind::Initial()) {
   try {
     Connect();
   } catch (...) {
@@ -425,7 +452,7 @@ void TExcelObject::ReplaceAll(std::u16string_view Find, std::u16string_view Repl
 bool TExcelObject::RowFindsCells(std::u16string_view Find, std::uint32_t Flags) {
   const TSearchPlace place = PlaceOf(Flags);
   if (place == TSearchPlace::HyperlinksAndValues) return true;
-  const TCellFind search(Find, Flags, place == TSearchPlace::Formulas ? kLookInFormulas : kLookInValues);
+  TCellFind search(FFindArguments, Find, Flags, place == TSearchPlace::Formulas ? kLookInFormulas : kLookInValues);
   try {
     for (const Variant& cells : SearchedCells()) {
       if (search.Next(cells, Variant()).IsDispatch()) return true;
@@ -485,7 +512,7 @@ void TExcelObject::SearchSheet(const TCellSearch& Search, const Variant& Workshe
     win::TraceDroppedError("TExcelObject::SearchSheet: activate");
   }
 
-  const TCellFind find(Search.Find, Search.Flags, Search.LookIn);
+  TCellFind find(FFindArguments, Search.Find, Search.Flags, Search.LookIn);
   try {
     if (!cells.IsDispatch()) cells = sheet.Get("Cells");
     if (!after.IsDispatch()) after = cells.Get("Item", {std::int32_t{1}, std::int32_t{1}});

@@ -9,6 +9,7 @@
 // must never stop a run because one sheet, cell or hyperlink refuses.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -150,6 +151,9 @@ class TExcelObject : public TAbstractTable {
 
   std::vector<ole::Variant> FSearchedCells;
   ole::Variant FSearchedOf;  // the workbook FSearchedCells are of
+  // The arguments of the application's Find, kept from row to row: every
+  // row of a table searches, and most of them are the same each time.
+  std::array<ole::Variant, 8> FFindArguments;
 };
 
 // The major version of the installed spreadsheet application, from the

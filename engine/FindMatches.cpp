@@ -1,6 +1,7 @@
 #include "FindMatches.h"
 
 #include <algorithm>
+#include <bit>
 #include <limits>
 #include <stdexcept>
 #include <string>
@@ -9,6 +10,10 @@
 #include <vector>
 
 #include "system/TextCodec.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -20,6 +25,24 @@ constexpr std::array<bool, 128> MakeDelimiterTable() {
 constexpr std::array<bool, 128> kIsDelimiter = MakeDelimiterTable();
 
 bool IsDelimiter(char16_t ch) { return ch < kIsDelimiter.size() && kIsDelimiter[ch]; }
+
+// Where `a` or `b` is next found in Text from From, or Text's size: most
+// of a cell's text lies outside any match and is only skipped, eight units
+// a step where the processor offers it.
+std::size_t NextOfEither(std::u16string_view Text, std::size_t From, char16_t a, char16_t b) {
+  std::size_t i = From;
+#if defined(__SSE2__)
+  const __m128i wantedA = _mm_set1_epi16(static_cast<short>(a));
+  const __m128i wantedB = _mm_set1_epi16(static_cast<short>(b));
+  for (; i + 8 <= Text.size(); i += 8) {
+    const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Text.data() + i));
+    const int found = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi16(units, wantedA), _mm_cmpeq_epi16(units, wantedB)));
+    if (found != 0) return i + static_cast<std::size_t>(std::countr_zero(static_cast<unsigned>(found))) / 2;
+  }
+#endif
+  while (i < Text.size() && Text[i] != a && Text[i] != b) ++i;
+  return i;
+}
 
 std::int32_t CheckedLength(std::u16string_view text) {
   // Positions one past the end are computed, so the largest value stays free.
@@ -287,6 +310,9 @@ class TLiteralMatcher {
 };
 
 bool TLiteralMatcher::Prepare(std::u16string_view upper, std::u16string_view lower) {
+  // A pattern is read for every row of a table: its lists grow once.
+  pattern_.reserve(upper.size());
+  pairs_.reserve(upper.size());
   for (std::size_t k = 0; k < upper.size(); ++k) {
     if (upper[k] == u'*' || upper[k] == u'?') return false;
     if (upper[k] == u'~') {
@@ -346,7 +372,7 @@ void TLiteralMatcher::Run(std::u16string_view text, bool wholeWord, bool wholeCe
   const auto [first, second] = pairs_[static_cast<std::size_t>(pattern_[0])];
   for (std::size_t i = 0; i < text.size(); ++i) {
     if (q == 0) {
-      while (i < text.size() && text[i] != first && text[i] != second) ++i;
+      i = NextOfEither(text, i, first, second);
       if (i == text.size()) break;
     }
     const std::int32_t pair = PairOf(text[i]);

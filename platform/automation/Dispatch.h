@@ -40,7 +40,23 @@ class IDispatch {
   std::thread::id creator_;
 };
 
-// Case-insensitive comparison of member names (ASCII).
-bool SameMember(std::string_view a, std::string_view b);
+// Case-insensitive comparison of member names (ASCII).  Every call of
+// every object compares its name with those the object serves, and
+// callers nearly always spell a name as the server does: units that are
+// the same need no case mapping.  Two units that differ are the same
+// letter only when they differ in the case bit alone and that bit set
+// makes a lower-case letter.  Inline, so that a name the server spells
+// out is compared unit by unit where it is served.
+inline bool SameMember(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    const char x = a[i];
+    const char y = b[i];
+    if (x == y) continue;
+    const char lower = static_cast<char>(x | 0x20);
+    if ((x ^ y) != 0x20 || lower < 'a' || lower > 'z') return false;
+  }
+  return true;
+}
 
 }  // namespace ole

@@ -228,11 +228,6 @@ Variant Variant::Currency(std::int64_t tenThousandths) {
 
 Variant Variant::FromAnsi(std::string_view text) { return Variant(win::Utf8ToUtf16(text)); }
 
-bool Variant::IsDispatch() const {
-  const auto* object = std::get_if<DispatchPtr>(&value_);
-  return type_ == varDispatch && object && *object;
-}
-
 bool Variant::IsNumeric() const {
   switch (type_) {
     case varSmallint: case varInteger: case varSingle: case varDouble: case varCurrency:
@@ -278,7 +273,7 @@ std::int64_t Variant::ToInt64() const {
   return static_cast<std::int64_t>(rounded);
 }
 
-std::int32_t Variant::ToInt32() const {
+std::int32_t Variant::ConvertedToInt32() const {
   const std::int64_t value = ToInt64();
   if (value < std::numeric_limits<std::int32_t>::min() ||
       value > std::numeric_limits<std::int32_t>::max()) {
@@ -349,13 +344,9 @@ std::u16string_view Variant::TextValue() const {
   return std::get<std::u16string>(value_);
 }
 
-IDispatch& Variant::Object(std::string_view member) const {
-  if (!IsDispatch()) {
-    throw AutomationError(DISP_E_TYPEMISMATCH,
-                          "Variant does not reference an automation object (calling " +
-                              std::string(member) + ")");
-  }
-  return *std::get<DispatchPtr>(value_);
+void Variant::NoObject(std::string_view member) {
+  throw AutomationError(DISP_E_TYPEMISMATCH,
+                        "Variant does not reference an automation object (calling " + std::string(member) + ")");
 }
 
 Variant Variant::Get(std::string_view member, std::initializer_list<Variant> args) const {
@@ -364,8 +355,11 @@ Variant Variant::Get(std::string_view member, std::initializer_list<Variant> arg
 }
 
 Variant Variant::Call(std::string_view member, std::initializer_list<Variant> args) const {
-  return Object(member).Invoke(member, InvokeKind::Method,
-                               std::span<const Variant>(args.begin(), args.size()));
+  return Call(member, std::span<const Variant>(args.begin(), args.size()));
+}
+
+Variant Variant::Call(std::string_view member, std::span<const Variant> args) const {
+  return Object(member).Invoke(member, InvokeKind::Method, args);
 }
 
 void Variant::Put(std::string_view member, const Variant& value) const {

@@ -75,7 +75,13 @@ class Variant {
   bool IsEmpty() const { return type_ == varEmpty; }
   bool IsNull() const { return type_ == varNull; }
   bool IsEmptyOrNull() const { return IsEmpty() || IsNull(); }
-  bool IsDispatch() const;  // holds an automation object (not a nil one)
+  // Holds an automation object (not a nil one).  Inline, with ToInt32's
+  // way for an integer and the object a call goes to: every late-bound
+  // call asks for them.
+  bool IsDispatch() const {
+    const auto* object = std::get_if<DispatchPtr>(&value_);
+    return type_ == varDispatch && object && *object;
+  }
   bool IsNumeric() const;
   bool IsText() const { return type_ == varOleStr; }
 
@@ -83,7 +89,12 @@ class Variant {
   // DISP_E_TYPEMISMATCH when the value has no such form (null, an error
   // value, text that is no number, an object), DISP_E_OVERFLOW when it
   // does not fit.
-  std::int32_t ToInt32() const;
+  std::int32_t ToInt32() const {
+    if (type_ == varInteger) {
+      if (const auto* value = std::get_if<std::int32_t>(&value_)) return *value;
+    }
+    return ConvertedToInt32();
+  }
   std::int64_t ToInt64() const;
   double ToDouble() const;
   bool ToBool() const;
@@ -107,6 +118,8 @@ class Variant {
   // holds no object or the call fails.
   Variant Get(std::string_view member, std::initializer_list<Variant> args = {}) const;
   Variant Call(std::string_view member, std::initializer_list<Variant> args = {}) const;
+  // The same with arguments that the caller keeps between calls.
+  Variant Call(std::string_view member, std::span<const Variant> args) const;
   void Put(std::string_view member, const Variant& value) const;
   void Put(std::string_view member, std::initializer_list<Variant> args, const Variant& value) const;
 
@@ -118,7 +131,12 @@ class Variant {
   Variant(std::uint16_t type, std::int64_t value) : type_(type), value_(value) {}
   Variant(std::uint16_t type, double value) : type_(type), value_(value) {}
 
-  IDispatch& Object(std::string_view member) const;
+  IDispatch& Object(std::string_view member) const {
+    if (!IsDispatch()) NoObject(member);
+    return *std::get<DispatchPtr>(value_);
+  }
+  [[noreturn]] static void NoObject(std::string_view member);
+  std::int32_t ConvertedToInt32() const;
 
   std::uint16_t type_ = varEmpty;
   std::variant<std::monostate, bool, std::int32_t, std::int64_t, double, std::u16string,

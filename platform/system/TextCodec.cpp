@@ -2,6 +2,12 @@
 
 #include <QChar>
 
+#include <algorithm>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace win {
 
 namespace {
@@ -151,6 +157,22 @@ std::string Utf16ToUtf8(std::u16string_view text) {
     }
   }
   return out;
+}
+
+// Asked of every text a run takes from a cell: eight units a step where
+// the processor offers it.
+bool HasSurrogate(std::u16string_view text) {
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i surrogateBits = _mm_set1_epi16(static_cast<short>(0xF800));
+  const __m128i surrogate = _mm_set1_epi16(static_cast<short>(0xD800));
+  for (; i + 8 <= text.size(); i += 8) {
+    const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(units, surrogateBits), surrogate)) != 0) return true;
+  }
+#endif
+  return std::any_of(text.begin() + static_cast<std::ptrdiff_t>(i), text.end(),
+                     [](char16_t unit) { return unit >= 0xD800 && unit <= 0xDFFF; });
 }
 
 char16_t CharUpper(char16_t ch) {

@@ -11,6 +11,9 @@ namespace win {
 // U+FFFD, so every text survives a round trip that it can survive at all.
 std::u16string Utf8ToUtf16(std::string_view text);
 std::string Utf16ToUtf8(std::u16string_view text);
+// Whether any unit of the text is a surrogate (paired or not): a text
+// without one comes back from both conversions as it went.
+bool HasSurrogate(std::u16string_view text);
 
 // Simple one-to-one Unicode case mapping of one UTF-16 unit (a character
 // without a mapping, or a surrogate, stays as it is).

@@ -388,8 +388,8 @@ Cell::Content Cell::ContentOf(std::u16string_view text, FormulaStyle style) {
       Fail(std::string("Unable to set the ") + property +
            " property of the Range class: the header cell of a list holds text, not a formula");
     }
-    Content content{Content::Kind::Text, UniqueColumnName(*header->list, header->column, text), 0, *header};
-    CheckTextLength(content.text);
+    Content content{Content::Kind::Text, UniqueColumnName(*header->list, header->column, text), 0, *header, {}};
+    CheckTextLength(content.Text());
     return content;
   }
   if (formula) {
@@ -401,13 +401,13 @@ Cell::Content Cell::ContentOf(std::u16string_view text, FormulaStyle style) {
     CheckFormulaEntry(workbook_, worksheet_, pos_, a1, property);
     const List* host = workbook_.Lists().Holding(worksheet_, pos_);
     const std::u16string stored = StructuredReferencesInFileForm(a1, host ? std::u16string_view(host->name) : u"");
-    return Content{Content::Kind::Formula, stored.substr(1), 0, std::nullopt};
+    return Content{Content::Kind::Formula, stored.substr(1), 0, std::nullopt, {}};
   }
   CheckTextLength(text);
   if (!keepsText) {
-    if (const auto number = PlainNumber(text)) return Content{Content::Kind::Number, {}, *number, std::nullopt};
+    if (const auto number = PlainNumber(text)) return Content{Content::Kind::Number, {}, *number, std::nullopt, {}};
   }
-  return Content{text.empty() ? Content::Kind::Empty : Content::Kind::Text, std::u16string(text), 0, std::nullopt};
+  return Content{text.empty() ? Content::Kind::Empty : Content::Kind::Text, {}, 0, std::nullopt, text};
 }
 
 void Cell::CheckTextLength(std::u16string_view text) {
@@ -439,15 +439,15 @@ void Cell::SetFormula(std::u16string_view text, FormulaStyle style) {
     worksheet_.SetHyperlinkDisplay(pos_, content.kind == Content::Kind::Formula ? std::nullopt
                                                                                : std::optional<std::u16string>(Text()));
   }
-  if (content.header && content.text != content.header->list->ColumnName(content.header->column)) {
-    workbook_.RenameListColumn(*content.header->list, content.header->column, content.text);
+  if (content.header && content.Text() != content.header->list->ColumnName(content.header->column)) {
+    workbook_.RenameListColumn(*content.header->list, content.header->column, content.made);
   }
   workbook_.NoteCellChanged(worksheet_, formulaTouched);
 }
 
 void Cell::WriteCompactContent(const Content& content) {
   const std::optional<std::size_t> index =
-      content.kind == Content::Kind::Text ? std::optional(workbook_.AddPlainString(content.text)) : std::nullopt;
+      content.kind == Content::Kind::Text ? std::optional(workbook_.AddPlainString(content.Text())) : std::nullopt;
   copy_.reset();
   worksheet_.ChangeCompactCell(pos_, [&](CompactCell& cell, std::string& values) {
     if (index) {
@@ -477,7 +477,7 @@ void Cell::WriteContent(pugi::xml_node node, const Content& content) {
         formula.append_attribute("ref") = CellPosText(pos_).c_str();
         if (!metadata.empty()) node.append_attribute("cm") = metadata.c_str();
       }
-      formula.text().set(win::Utf16ToUtf8(content.text).c_str());
+      formula.text().set(win::Utf16ToUtf8(content.made).c_str());
       return;
     }
     case Content::Kind::Number:
@@ -486,7 +486,7 @@ void Cell::WriteContent(pugi::xml_node node, const Content& content) {
     case Content::Kind::Text:
       break;
   }
-  const std::size_t index = workbook_.AddPlainString(content.text);
+  const std::size_t index = workbook_.AddPlainString(content.Text());
   node.append_attribute("t") = "s";
   AddContentElement(node, "v").text().set(static_cast<unsigned long long>(index));
 }

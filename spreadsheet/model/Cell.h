@@ -112,13 +112,16 @@ class Cell {
   // The array formula of more than one cell that the cell is part of.
   const Worksheet::ArrayFormula* ArrayFormulaOfCell() const;
 
-  // What a write puts into the cell.
+  // What a write puts into the cell.  A text is the one given to the
+  // write, which outlives it, unless the write made one of its own.
   struct Content {
     enum class Kind { Empty, Formula, Number, Text };
     Kind kind;
-    std::u16string text;  // a formula's (A1 style, without "=") or the text
+    std::u16string made;  // a formula's (A1 style, without "=") or a list header's name
     double number;
     std::optional<ListHeader> header;  // the cell names a list's column
+    std::u16string_view given;
+    std::u16string_view Text() const { return kind == Kind::Formula || header ? std::u16string_view(made) : given; }
   };
   Content ContentOf(std::u16string_view text, FormulaStyle style);
   static void CheckTextLength(std::u16string_view text);

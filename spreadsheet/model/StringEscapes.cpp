@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cstdint>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "package/XmlDocument.h"
 #include "system/TextCodec.h"
 
@@ -78,6 +82,82 @@ struct PrintedAsItself {
 };
 constexpr PrintedAsItself kPrintedAsItself;
 
+// Nearly every cell's text is ASCII that needs nothing but widening or
+// narrowing; the two loops below do that sixteen units a step where the
+// processor offers it, and tell at the end whether the text was one of
+// those.
+
+// Widens `n` bytes into `to`.
+struct Widened {
+  bool high;        // a byte at or above 0x80: the text is more than ASCII
+  bool underscore;  // an underscore, which may begin an escape
+};
+
+Widened WidenBytes(const unsigned char* in, std::size_t n, char16_t* to) {
+  std::size_t i = 0;
+  Widened widened{false, false};
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i underscores = _mm_set1_epi8('_');
+  __m128i seen = zero;
+  __m128i found = zero;
+  for (; i + 16 <= n; i += 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+    seen = _mm_or_si128(seen, bytes);
+    found = _mm_or_si128(found, _mm_cmpeq_epi8(bytes, underscores));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), _mm_unpacklo_epi8(bytes, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i + 8), _mm_unpackhi_epi8(bytes, zero));
+  }
+  widened.high = _mm_movemask_epi8(seen) != 0;
+  widened.underscore = _mm_movemask_epi8(found) != 0;
+#endif
+  unsigned char rest = 0;
+  for (; i < n; ++i) {
+    rest = static_cast<unsigned char>(rest | in[i]);
+    widened.underscore = widened.underscore || in[i] == '_';
+    to[i] = in[i];
+  }
+  widened.high = widened.high || rest >= 0x80;
+  return widened;
+}
+
+#if defined(__SSE2__)
+// Lanes of 0xFFFF where a unit is not one that XML prints as itself.
+__m128i NotPrintedAsItself(__m128i units) {
+  const __m128i ascii = _mm_cmpeq_epi16(_mm_and_si128(units, _mm_set1_epi16(static_cast<short>(0xFF80))),
+                                        _mm_setzero_si128());
+  // Compared as signed units, which the ASCII test has made safe.
+  const __m128i printable = _mm_and_si128(ascii, _mm_cmpgt_epi16(units, _mm_set1_epi16(0x1F)));
+  __m128i markup = _mm_cmpeq_epi16(units, _mm_set1_epi16('_'));
+  markup = _mm_or_si128(markup, _mm_cmpeq_epi16(units, _mm_set1_epi16('&')));
+  markup = _mm_or_si128(markup, _mm_cmpeq_epi16(units, _mm_set1_epi16('<')));
+  markup = _mm_or_si128(markup, _mm_cmpeq_epi16(units, _mm_set1_epi16('>')));
+  return _mm_or_si128(markup, _mm_xor_si128(printable, _mm_set1_epi16(-1)));
+}
+#endif
+
+// Narrows `n` units into `to`; true when every unit is one that XML
+// prints as itself (what `to` holds otherwise is not the text).
+bool NarrowPrinted(const char16_t* in, std::size_t n, char* to) {
+  std::size_t i = 0;
+  bool itself = true;
+#if defined(__SSE2__)
+  __m128i unprinted = _mm_setzero_si128();
+  for (; i + 16 <= n; i += 16) {
+    const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+    const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i + 8));
+    unprinted = _mm_or_si128(unprinted, _mm_or_si128(NotPrintedAsItself(low), NotPrintedAsItself(high)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), _mm_packus_epi16(low, high));
+  }
+  itself = _mm_movemask_epi8(unprinted) == 0;
+#endif
+  for (; i < n; ++i) {
+    itself = itself && kPrintedAsItself.Holds(in[i]);
+    to[i] = static_cast<char>(in[i]);
+  }
+  return itself;
+}
+
 void AppendNarrowed(std::string& out, std::u16string_view text) {
   const std::size_t at = out.size();
   out.resize(at + text.size());
@@ -124,18 +204,12 @@ std::u16string EncodeEscapes(std::u16string_view text) {
 void AppendXmlText(std::string_view bytes, std::u16string& out) {
   const std::size_t start = out.size();
   out.resize(start + bytes.size());
-  const auto* __restrict in = reinterpret_cast<const unsigned char*>(bytes.data());
-  char16_t* __restrict widened = out.data() + start;
-  unsigned char seen = 0;
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    seen = static_cast<unsigned char>(seen | in[i]);
-    widened[i] = in[i];
-  }
-  const bool underscore = bytes.find('_') != std::string_view::npos;
-  if (seen < 0x80 && !underscore) return;
-  std::u16string text = seen >= 0x80 ? win::Utf8ToUtf16(bytes) : out.substr(start);
+  const Widened widened =
+      WidenBytes(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), out.data() + start);
+  if (!widened.high && !widened.underscore) return;
+  std::u16string text = widened.high ? win::Utf8ToUtf16(bytes) : out.substr(start);
   out.resize(start);
-  if (underscore && text.find(u"_x") != std::u16string::npos) text = DecodeEscapes(text);
+  if (widened.underscore && text.find(u"_x") != std::u16string::npos) text = DecodeEscapes(text);
   out += text;
 }
 
@@ -164,24 +238,34 @@ std::string ToXmlText(std::u16string_view text) {
 void AppendPrintedXmlText(std::string& out, std::u16string_view text) {
   const std::size_t at = out.size();
   out.resize(at + text.size());
-  char* const to = out.data() + at;
-  bool itself = true;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    itself &= kPrintedAsItself.Holds(text[i]);
-    to[i] = static_cast<char>(text[i]);
-  }
-  if (itself) return;
+  if (NarrowPrinted(text.data(), text.size(), out.data() + at)) return;
   out.resize(at);
   AppendPrintedText(out, ToXmlText(text));
 }
 
-// One pass over the text, which nearly always finds no reason.
+// One pass over the text, which nearly always finds no reason: eight
+// units a step where the processor offers it, each with the unit after it
+// for two blanks in a row.
 bool NeedsSpacePreserved(std::u16string_view text) {
   if (text.empty()) return false;
   auto blank = [](char16_t ch) { return ch == u' ' || ch == u'\t' || ch == u'\n' || ch == u'\r'; };
   if (blank(text.front()) || blank(text.back())) return true;
-  bool afterSpace = false;
-  for (const char16_t ch : text) {
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  const auto lanesOf = [](char16_t ch) { return _mm_set1_epi16(static_cast<short>(ch)); };
+  for (; i + 9 <= text.size(); i += 8) {
+    const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+    const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i + 1));
+    __m128i reason = _mm_and_si128(_mm_cmpeq_epi16(units, lanesOf(u' ')), _mm_cmpeq_epi16(next, lanesOf(u' ')));
+    reason = _mm_or_si128(reason, _mm_cmpeq_epi16(units, lanesOf(u'\t')));
+    reason = _mm_or_si128(reason, _mm_cmpeq_epi16(units, lanesOf(u'\n')));
+    reason = _mm_or_si128(reason, _mm_cmpeq_epi16(units, lanesOf(u'\r')));
+    if (_mm_movemask_epi8(reason) != 0) return true;
+  }
+#endif
+  bool afterSpace = i > 0 && text[i - 1] == u' ';
+  for (; i < text.size(); ++i) {
+    const char16_t ch = text[i];
     if (ch > u' ') {
       afterSpace = false;
     } else if (ch == u' ') {

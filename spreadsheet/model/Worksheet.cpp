@@ -380,7 +380,13 @@ void Worksheet::IndexedRow::InsertCell(std::size_t at, const IndexedCell& cell) 
   signatures.Insert(at);
 }
 
+// Besides the last place looked up, the place a row or cell has when the
+// rows, or the cells of a row, follow each other without a gap, as most
+// sheets have them, is tried before a search.
 std::optional<Worksheet::IndexedCellRef> Worksheet::IndexedCellAt(CellPos pos) const {
+  if (!(rowHint_ < rows_.size() && rows_[rowHint_].row == pos.row) && !rows_.empty()) {
+    rowHint_ = static_cast<std::size_t>(pos.row) - static_cast<std::size_t>(rows_.front().row);
+  }
   auto row = rowHint_ < rows_.size() && rows_[rowHint_].row == pos.row
                  ? rows_.begin() + static_cast<std::ptrdiff_t>(rowHint_)
                  : LowerBound(rows_, pos.row, [](const IndexedRow& r) { return r.row; });
@@ -388,6 +394,13 @@ std::optional<Worksheet::IndexedCellRef> Worksheet::IndexedCellAt(CellPos pos) c
   rowHint_ = static_cast<std::size_t>(row - rows_.begin());
   const std::vector<IndexedCell>& cells = row->cells;
   if (cellHint_ < cells.size() && cells[cellHint_].column == pos.column) return IndexedCellRef{&*row, cellHint_};
+  if (!cells.empty()) {
+    const std::size_t gapless = static_cast<std::size_t>(pos.column) - static_cast<std::size_t>(cells.front().column);
+    if (gapless < cells.size() && cells[gapless].column == pos.column) {
+      cellHint_ = gapless;
+      return IndexedCellRef{&*row, cellHint_};
+    }
+  }
   const auto cell = LowerBound(cells, pos.column, [](const IndexedCell& c) { return c.column; });
   if (cell == cells.end() || cell->column != pos.column) return std::nullopt;
   cellHint_ = static_cast<std::size_t>(cell - cells.begin());

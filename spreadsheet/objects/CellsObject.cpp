@@ -60,7 +60,11 @@ ole::Variant CellsObject::Item(const MemberCall& call) {
 // top; values are searched in the text each cell displays.
 ole::Variant CellsObject::Find(const MemberCall& call) {
   call.RequireGet();
-  const std::u16string what = call.RequiredArgument(0).ToString();
+  // A text is searched for as it lies in the argument, without a copy.
+  const ole::Variant& whatArgument = call.RequiredArgument(0);
+  std::u16string converted;
+  if (!whatArgument.IsText()) converted = whatArgument.ToString();
+  const std::u16string_view what = whatArgument.IsText() ? whatArgument.TextValue() : std::u16string_view(converted);
   if (what.size() > kMaxSearchText) {
     Fail(ole::DISP_E_TYPEMISMATCH, "Find: the text to find is longer than 255 characters");
   }
@@ -93,7 +97,7 @@ ole::Variant CellsObject::Find(const MemberCall& call) {
     return Cell::HeldCompactly(workbook, worksheet, pos, slot).PlainTextSignature();
   };
   const SearchMemo::Identity search{
-      what, matchCase, lookAt == xlWhole,
+      std::u16string(what), matchCase, lookAt == xlWhole,
       lookIn == xlValues ? SearchTexts::Kind::Shown : SearchTexts::Kind::Formula};
   const auto equals = [&](std::u16string_view text) { return pattern.Equals(text); };
   const auto contains = [&](std::u16string_view text) { return pattern.Contains(text); };

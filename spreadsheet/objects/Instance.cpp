@@ -12,9 +12,7 @@
 
 namespace sheet {
 
-void Instance::RequireRunning() const {
-  if (quit_) Fail(kDisconnected, "The application has quit; its objects can no longer be used");
-}
+void Instance::FailQuit() { Fail(kDisconnected, "The application has quit; its objects can no longer be used"); }
 
 void Instance::Quit() {
   workbooks_.clear();

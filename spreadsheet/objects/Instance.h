@@ -21,7 +21,10 @@ class Instance {
   bool visible = false;  // an instance started through automation is hidden
 
   // Raises the automation error of an object whose application has quit.
-  void RequireRunning() const;
+  // Inline: every call of every object asks.
+  void RequireRunning() const {
+    if (quit_) FailQuit();
+  }
   void Quit();
 
   // Opens a workbook made from the file (a copy: the file is read whole and
@@ -46,6 +49,7 @@ class Instance {
   FindPatterns& Patterns() { return patterns_; }
 
  private:
+  [[noreturn]] static void FailQuit();
   LibreOfficeConverter& LibreOffice();
 
   std::vector<std::shared_ptr<Workbook>> workbooks_;

@@ -6,12 +6,6 @@
 
 namespace sheet {
 
-MemberCall::MemberCall(std::string_view member, ole::InvokeKind kind,
-                       std::span<const ole::Variant> args)
-    : member_(member), kind_(kind), arguments_(args), all_(args) {
-  if (IsPut() && !args.empty()) arguments_ = args.first(args.size() - 1);
-}
-
 const ole::Variant& MemberCall::PutValue() const {
   if (!IsPut() || all_.empty()) {
     Fail(ole::DISP_E_BADPARAMCOUNT, "No value was given to store in " + std::string(member_));
@@ -19,23 +13,8 @@ const ole::Variant& MemberCall::PutValue() const {
   return all_.back();
 }
 
-const ole::Variant* MemberCall::Argument(std::size_t index) const {
-  if (index >= arguments_.size()) return nullptr;
-  const ole::Variant& argument = arguments_[index];
-  if (argument.IsEmpty()) return nullptr;
-  if (argument.BaseType() == ole::varError && argument.ErrorCode() == ole::DISP_E_PARAMNOTFOUND) {
-    return nullptr;
-  }
-  return &argument;
-}
-
-const ole::Variant& MemberCall::RequiredArgument(std::size_t index) const {
-  const ole::Variant* argument = Argument(index);
-  if (!argument) {
-    Fail(ole::DISP_E_PARAMNOTFOUND,
-         "Argument " + std::to_string(index + 1) + " of " + std::string(member_) + " is missing");
-  }
-  return *argument;
+void MemberCall::Missing(std::size_t index) const {
+  Fail(ole::DISP_E_PARAMNOTFOUND, "Argument " + std::to_string(index + 1) + " of " + std::string(member_) + " is missing");
 }
 
 void MemberCall::RequireGet() const {

@@ -10,26 +10,12 @@ namespace sheet {
 WorkbookTarget::WorkbookTarget(std::shared_ptr<Instance> instance, std::weak_ptr<Workbook> workbook)
     : instance_(std::move(instance)), workbook_(std::move(workbook)), book_(workbook_.lock().get()) {}
 
-Instance& WorkbookTarget::App() const {
-  instance_->RequireRunning();
-  return *instance_;
-}
-
-Workbook& WorkbookTarget::Book() const {
-  App();
-  if (workbook_.expired()) Fail(kDisconnected, "The workbook has been closed; its objects can no longer be used");
-  // The instance holds the workbook for as long as it is open, so the
-  // reference stays valid beyond this call.
-  return *book_;
+void WorkbookTarget::FailClosed() {
+  Fail(kDisconnected, "The workbook has been closed; its objects can no longer be used");
 }
 
 SheetTarget::SheetTarget(const WorkbookTarget& workbook, Worksheet& worksheet)
     : WorkbookTarget(workbook), worksheet_(&worksheet) {}
-
-Worksheet& SheetTarget::Sheet() const {
-  Book();
-  return *worksheet_;
-}
 
 bool SheetTarget::IsActive() const {
   Workbook& workbook = Book();

@@ -6,6 +6,7 @@
 
 #include <memory>
 
+#include "Instance.h"
 #include "model/Cell.h"
 #include "model/CellRange.h"
 
@@ -20,13 +21,25 @@ class WorkbookTarget {
   WorkbookTarget(std::shared_ptr<Instance> instance, std::weak_ptr<Workbook> workbook);
 
   // Both raise the automation error of a disconnected object when the
-  // instance quit or the workbook was closed.
-  Instance& App() const;
-  Workbook& Book() const;
+  // instance quit or the workbook was closed.  Inline: every call of every
+  // object asks.
+  Instance& App() const {
+    instance_->RequireRunning();
+    return *instance_;
+  }
+  Workbook& Book() const {
+    App();
+    if (workbook_.expired()) FailClosed();
+    // The instance holds the workbook for as long as it is open, so the
+    // reference stays valid beyond this call.
+    return *book_;
+  }
   const std::shared_ptr<Instance>& SharedInstance() const { return instance_; }
   const std::weak_ptr<Workbook>& WeakBook() const { return workbook_; }
 
  private:
+  [[noreturn]] static void FailClosed();
+
   std::shared_ptr<Instance> instance_;
   std::weak_ptr<Workbook> workbook_;
   // What workbook_ pointed to when it was given: while workbook_ has not
@@ -39,7 +52,10 @@ class SheetTarget : public WorkbookTarget {
  public:
   SheetTarget(const WorkbookTarget& workbook, Worksheet& worksheet);
   // The worksheet lives as long as its workbook.
-  Worksheet& Sheet() const;
+  Worksheet& Sheet() const {
+    Book();
+    return *worksheet_;
+  }
   bool IsActive() const;
 
  private:

@@ -277,6 +277,34 @@ TEST(FindMatches, FixedTextsGiveWhatTheStateMachineGives) {
   }
 }
 
+// Outside a match the text is skipped up to the next unit that can begin
+// one: the find text's first letter in either case, at every place of
+// texts of every length, alone and twice, must be found as the state
+// machine finds it.
+TEST(FindMatches, EveryPlaceOfAFixedTextsFirstLetterIsSeen) {
+  for (std::size_t length = 0; length <= 40; ++length) {
+    for (std::size_t at = 0; at < length; ++at) {
+      for (const char16_t first : {u't', u'T'}) {
+        for (const std::size_t again : {length, at + 9, at + 17}) {
+          std::u16string text(length, u'x');
+          text[at] = first;
+          if (at + 1 < length) text[at + 1] = u'o';
+          if (again < length) text[again] = u't';
+          for (const std::u16string pattern : {u"to", u"t", u"T"}) {
+            for (const std::uint32_t flags : {kNone, sfCaseSensitive}) {
+              TMatchList fast{{-1, -1}};
+              TMatchList stepwise{{-1, -1}};
+              FindMatches(text, pattern, flags, fast);
+              FindMatchesStepwise(text, pattern, flags, stepwise);
+              ASSERT_EQ(Describe(fast), Describe(stepwise)) << MatchCase{pattern, text, flags, {}};
+            }
+          }
+        }
+      }
+    }
+  }
+}
+
 // A search reads its find text once and runs it over every cell: each
 // text must get what a pattern read for it alone gives, whatever the
 // texts before it were, with and without wildcards.

@@ -144,6 +144,30 @@ TEST_F(FindTest, ArgumentsOutsideWhatExcelAllows) {
   EXPECT_EQ(Ref(cells_.Call("Find", {ole::Variant(u"apple")})), "C1");
 }
 
+// What is searched for as its text, whatever type it comes as; a value
+// that has no text, or none at all, is refused with the automation error
+// of its kind.
+TEST_F(FindTest, WhatIsSearchedForAsItsText) {
+  const auto find = [&](const ole::Variant& what) {
+    return Ref(cells_.Call("Find", {what, Cell(1, 1), I(xlFormulas)}));
+  };
+  EXPECT_EQ(find(I(12)), "B7");
+  EXPECT_EQ(find(ole::Variant(u"12")), "B7");
+  const auto errorOf = [&](const ole::Variant& what) {
+    try {
+      cells_.Call("Find", {what, Cell(1, 1), I(xlValues)});
+    } catch (const ole::AutomationError& e) {
+      return e.Code();
+    }
+    return ole::S_OK;
+  };
+  EXPECT_EQ(errorOf(ole::Variant::Null()), ole::DISP_E_TYPEMISMATCH);
+  EXPECT_EQ(errorOf(ole::Variant::Error(ole::E_FAIL)), ole::DISP_E_TYPEMISMATCH);
+  EXPECT_EQ(errorOf(Cell(1, 1)), ole::DISP_E_TYPEMISMATCH);
+  EXPECT_EQ(errorOf(ole::Variant()), ole::DISP_E_PARAMNOTFOUND);
+  EXPECT_EQ(errorOf(ole::Variant(std::u16string(256, u'x'))), ole::DISP_E_TYPEMISMATCH);
+}
+
 TEST(FindOnSheetsTest, DatesAreSearchedAsTheyAreShown) {
   ole::Variant workbook = OpenWorkbook(Fixture("values.xlsx"));
   ole::Variant cells = test::Sheet(workbook, 1).Get("Cells");

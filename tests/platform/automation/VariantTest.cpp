@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <functional>
+#include <string>
 #include <thread>
 
 #include "AutomationTestSupport.h"
@@ -270,6 +272,11 @@ class Probe : public IDispatch {
                    std::span<const Variant> args) override {
     if (SameMember(member, "Echo")) return args.empty() ? Variant() : args.back();
     if (SameMember(member, "Kind")) return Variant(static_cast<std::int32_t>(kind));
+    if (SameMember(member, "Join")) {
+      std::u16string joined;
+      for (const Variant& arg : args) joined += arg.ToString() + u";";
+      return Variant(joined);
+    }
     if (SameMember(member, "Std")) throw std::runtime_error("plain failure");
     if (SameMember(member, "Memory")) throw std::bad_alloc();
     throw AutomationError(DISP_E_UNKNOWNNAME, "Unknown name");
@@ -282,6 +289,19 @@ TEST(Dispatch, CallsByNameOnTheCreatingThread) {
   EXPECT_EQ(probe.Get("Kind").ToInt32(), static_cast<int>(InvokeKind::PropertyGet));
   EXPECT_EQ(probe.Call("Kind").ToInt32(), static_cast<int>(InvokeKind::Method));
   EXPECT_NO_THROW(probe.Put("Echo", {Variant(1.0)}, Variant(2.0)));
+}
+
+// A caller that keeps its arguments between calls changes one of them:
+// each call gets them all as they then are, in their order.
+TEST(Dispatch, ArgumentsKeptBetweenCallsArePassedAsTheyAre) {
+  Variant probe(DispatchPtr(std::make_shared<Probe>()));
+  std::array<Variant, 3> kept{Variant(u"a"), Variant(), Variant(std::int32_t{7})};
+  EXPECT_EQ(probe.Call("Join", kept).ToString(), u"a;;7;");
+  kept[1] = Variant(std::int32_t{8});
+  EXPECT_EQ(probe.Call("Join", kept).ToString(), u"a;8;7;");
+  EXPECT_EQ(probe.Call("Kind", kept).ToInt32(), static_cast<int>(InvokeKind::Method));
+  EXPECT_EQ(AutomationErrorOf([&] { Variant().Call("Join", kept); }), DISP_E_TYPEMISMATCH);
+  EXPECT_EQ(AutomationErrorOf([&] { probe.Call("Missing", kept); }), DISP_E_UNKNOWNNAME);
 }
 
 TEST(Dispatch, AnotherThreadIsRefused) {
@@ -313,6 +333,58 @@ TEST(Dispatch, MemberNamesIgnoreAsciiCase) {
   EXPECT_TRUE(SameMember("", ""));
   EXPECT_FALSE(SameMember("Cells", "Cell"));
   EXPECT_FALSE(SameMember("Item", "Itex"));
+}
+
+// Names match without regard to ASCII case and to nothing else: a byte
+// outside the letters, and any byte of a multi-byte character, must be the
+// same byte.
+TEST(Dispatch, MemberNamesFoldOnlyAsciiLetters) {
+  struct Case {
+    std::string a;
+    std::string b;
+    bool same;
+  };
+  const Case cases[] = {
+      {"Value", "Value", true},
+      {"value", "VALUE", true},
+      {"FormulaR1C1", "formular1c1", true},
+      {"", "", true},
+      {"Value", "Valu", false},
+      {"Value", "Valeu", false},
+      {"Row", "Rox", false},
+      // Pairs one case bit apart that are no letters.
+      {"@", "`", false},
+      {"[", "{", false},
+      {"]", "}", false},
+      {"^", "~", false},
+      {"_", "\x7f", false},
+      {"0", "\x10", false},
+      {" ", std::string(1, '\0'), false},
+      // UTF-8 for "Ä" and "ä": the bytes differ in the case bit but are
+      // not ASCII letters.
+      {"\xc3\x84", "\xc3\xa4", false},
+      {"\xc1", "\xe1", false},
+      {"\xc3\xa4", "\xc3\xa4", true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(SameMember(c.a, c.b), c.same) << '"' << c.a << "\" vs \"" << c.b << '"';
+    EXPECT_EQ(SameMember(c.b, c.a), c.same) << '"' << c.b << "\" vs \"" << c.a << '"';
+  }
+}
+
+// Every letter in either case against every letter in either case.
+TEST(Dispatch, EachLetterMatchesOnlyItselfInEitherCase) {
+  for (char x = 'a'; x <= 'z'; ++x) {
+    for (char y = 'a'; y <= 'z'; ++y) {
+      const char upperX = static_cast<char>(x - 'a' + 'A');
+      const char upperY = static_cast<char>(y - 'a' + 'A');
+      for (const char a : {x, upperX}) {
+        for (const char b : {y, upperY}) {
+          EXPECT_EQ(SameMember(std::string(1, a), std::string(1, b)), x == y) << a << ' ' << b;
+        }
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -49,6 +49,27 @@ TEST(TextCodec, LoneSurrogatesBecomeReplacementCharacters) {
   EXPECT_EQ(Utf16ToUtf8(std::u16string(1, char16_t(0xD83D))), "\xEF\xBF\xBD");  // cut pair
 }
 
+// A surrogate of either kind, and the units just outside their range, at
+// every place of texts of every length.
+TEST(TextCodec, SurrogatesAreSeenAtEveryLengthAndPlace) {
+  struct Unit {
+    char16_t unit;
+    bool surrogate;
+  };
+  const Unit units[] = {{0xD7FF, false}, {0xD800, true}, {0xDBFF, true}, {0xDC00, true},
+                        {0xDFFF, true},  {0xE000, false}, {0x5800, false}, {0xF800, false}};
+  for (std::size_t length = 0; length <= 20; ++length) {
+    EXPECT_FALSE(HasSurrogate(std::u16string(length, u'a'))) << length;
+    for (std::size_t at = 0; at < length; ++at) {
+      for (const Unit& u : units) {
+        std::u16string text(length, u'a');
+        text[at] = u.unit;
+        EXPECT_EQ(HasSurrogate(text), u.surrogate) << length << " " << at << " " << static_cast<int>(u.unit);
+      }
+    }
+  }
+}
+
 TEST(TextCodec, SingleCodePoints) {
   const std::string text = "a\xC3\xA4\xF0\x9F\x98\x80\x80";
   std::size_t pos = 0;
