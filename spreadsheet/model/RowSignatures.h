@@ -26,7 +26,10 @@ class RowSignatures {
  public:
   static constexpr std::uint64_t kUnknown = ~std::uint64_t{0};
   static constexpr std::size_t kKinds = 2;
-  static constexpr std::size_t kBlockCells = 16;
+  // Now that the row's union passes over the rows that lack a bit, a
+  // block of a row that holds them holds them more often: smaller blocks
+  // turn more of their cells down with one test.
+  static constexpr std::size_t kBlockCells = 8;
 
   // Room for the cells, and for the unions of their blocks.
   void Reserve(std::size_t cells);
