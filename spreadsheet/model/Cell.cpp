@@ -81,6 +81,11 @@ void RemoveContent(pugi::xml_node node, const NamespaceScope& scope) {
   for (const char* name : {"t", "cm", "vm"}) node.remove_attribute(name);
 }
 
+// A cell without a stated style has the first format.
+std::size_t FormatIndexOf(const CompactCell& compact) {
+  return compact.style == CompactCell::kNoStyle ? 0 : compact.style;
+}
+
 pugi::xml_node AddContentElement(pugi::xml_node node, std::string_view name) {
   return InsertElementInOrder(node, name, kCellOrder);
 }
@@ -139,7 +144,7 @@ const CompactCell* Cell::Compact() const {
 bool Cell::Exists() const { return Compact() || Node(); }
 
 std::size_t Cell::StyleIndex() const {
-  if (const CompactCell* compact = Compact()) return compact->style == CompactCell::kNoStyle ? 0 : compact->style;
+  if (const CompactCell* compact = Compact()) return FormatIndexOf(*compact);
   return Node().attribute("s").as_uint(0);
 }
 
@@ -282,11 +287,13 @@ void Cell::AppendText(std::u16string& out) const {
   if (!AppendCompactPlainText(out)) out += FormattedText();
 }
 
+// The first search of a sheet signs nearly every cell so: the compact cell
+// is looked up once and its format read from it.
 std::optional<SignedText> Cell::PlainTextSignature() const {
   const CompactCell* compact = Compact();
   if (!compact || (compact->form != CompactCell::Form::Inline && compact->form != CompactCell::Form::InlinePreserved) ||
-      std::string_view(compact->TypeName()) != "inlineStr" ||
-      !workbook_.StyleSheet().ShowsTextAsWritten(StyleIndex())) {
+      !compact->IsInlineString() ||
+      !workbook_.StyleSheet().ShowsTextAsWritten(FormatIndexOf(*compact))) {
     return std::nullopt;
   }
   const std::string_view bytes = worksheet_.CompactText(*compact);

@@ -14,6 +14,8 @@ namespace {
 // null: every cell's type is compared with them.
 constexpr std::array<std::string_view, 8> kTypes = {"", "s", "n", "b", "e", "str", "inlineStr", "d"};
 constexpr std::uint8_t kSharedString = 1;
+constexpr std::uint8_t kInlineString = 6;
+static_assert(kTypes[kInlineString] == "inlineStr");
 
 std::optional<std::uint8_t> TypeIndex(std::string_view type) {
   for (std::uint8_t i = 1; i < kTypes.size(); ++i) {
@@ -89,6 +91,8 @@ void StoreText(CompactCell& cell, std::string_view text, std::string& values) {
 }  // namespace
 
 const char* CompactCell::TypeName() const { return kTypes[type].data(); }
+
+bool CompactCell::IsInlineString() const { return type == kInlineString; }
 
 CellElementParts ReadCellElement(const pugi::xml_node& element, const NamespaceScope& scope) {
   CellElementParts parts;

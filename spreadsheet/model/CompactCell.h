@@ -39,6 +39,8 @@ struct CompactCell {
   bool HoldsCompactly() const { return form != Form::Element; }
   // The t attribute's value ("" without one).
   const char* TypeName() const;
+  // Of type "inlineStr": the search asks so of nearly every cell it signs.
+  bool IsInlineString() const;
   bool HasContent() const { return form != Form::Element && form != Form::Empty; }
 };
 

@@ -21,6 +21,14 @@ std::uint64_t RowSignatures::CellsUnion(std::size_t kind, std::size_t block) con
   return all;
 }
 
+std::uint64_t RowSignatures::Union(std::size_t kind) const {
+  const std::vector<std::uint64_t>& signatures = cells_[kind];
+  const std::size_t from = unionsMade_ ? count_ : 0;
+  std::uint64_t all = 0;
+  for (std::size_t at = from; at < signatures.size(); ++at) all |= signatures[at];
+  return all;
+}
+
 void RowSignatures::MakeUnions() {
   count_ = static_cast<std::uint32_t>(cells_[0].size());
   const std::size_t blocks = Blocks(count_);

@@ -26,7 +26,10 @@ class RowSignatures {
  public:
   static constexpr std::uint64_t kUnknown = ~std::uint64_t{0};
   static constexpr std::size_t kKinds = 2;
-  static constexpr std::size_t kBlockCells = 16;
+  // Now that the row's union passes over the rows that lack a bit, a
+  // block of a row that holds them holds them more often: smaller blocks
+  // turn more of their cells down with one test.
+  static constexpr std::size_t kBlockCells = 8;
 
   // Room for the cells, and for the unions of their blocks.
   void Reserve(std::size_t cells);
@@ -49,6 +52,16 @@ class RowSignatures {
   template <typename Matches>
   std::size_t FirstMatch(std::size_t kind, std::size_t from, std::size_t to, std::uint64_t need,
                          const Matches& matches);
+  // The union of the row's signatures of `kind`: of its blocks' unions
+  // once they are made.
+  std::uint64_t Union(std::size_t kind) const;
+  // Whether a union of a block of `kind` was lowered since the last ask:
+  // the union of the row may be lower then too.
+  bool TakeLowered(std::size_t kind) {
+    const bool lowered = unionLowered_[kind];
+    unionLowered_[kind] = false;
+    return lowered;
+  }
 
  private:
   static std::size_t Blocks(std::size_t cells) { return (cells + kBlockCells - 1) / kBlockCells; }
@@ -73,6 +86,7 @@ class RowSignatures {
   std::array<std::vector<std::uint64_t>, kKinds> cells_;
   std::uint32_t count_ = 0;  // of cells, while the unions are made
   bool unionsMade_ = false;
+  std::array<bool, kKinds> unionLowered_{};
 };
 
 template <typename Matches>
@@ -86,18 +100,23 @@ std::size_t RowSignatures::FirstMatch(std::size_t kind, std::size_t from, std::s
        block = NextBlockHolding(kind, block + 1, blocks, need)) {
     const std::size_t begin = std::max(from, block * kBlockCells);
     const std::size_t end = std::min(to, (block + 1) * kBlockCells);
-    bool tested = false;
+    bool lowered = false;
     std::size_t found = to;
     for (std::size_t c = FirstHolding(signatures, begin, end, need); c < end;
          c = FirstHolding(signatures, c + 1, end, need)) {
-      tested = true;
+      // Only a signature not known yet is lowered by the test.
+      lowered = lowered || signatures[c] == kUnknown;
       if (matches(c, signatures[c])) {
         found = c;
         break;
       }
     }
-    // The texts just read may have lowered signatures of the block.
-    if (tested) UnionOf(kind, block) = CellsUnion(kind, block);
+    // The texts just read may have lowered signatures of the block, and a
+    // union raised by a change may be lowered by the cells' known ones.
+    if (lowered || UnionOf(kind, block) == kUnknown) {
+      UnionOf(kind, block) = CellsUnion(kind, block);
+      unionLowered_[kind] = true;
+    }
     if (found != to) return found;
   }
   return to;

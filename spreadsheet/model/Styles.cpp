@@ -170,7 +170,6 @@ bool Styles::ShowsDate(std::size_t xf) const { return TraitsOf(xf).date; }
 
 bool Styles::ShowsText(std::size_t xf) const { return TraitsOf(xf).text; }
 
-bool Styles::ShowsTextAsWritten(std::size_t xf) const { return TraitsOf(xf).textAsWritten; }
 
 Rgb Styles::InteriorOf(std::size_t xf) const {
   const std::size_t id = FormatOf(xf).fillId;

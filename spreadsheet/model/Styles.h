@@ -37,7 +37,12 @@ class Styles {
   bool ShowsText(std::size_t xf) const;
   // A text in the cell shows as it is (its number format has no text
   // section that adds to it).
-  bool ShowsTextAsWritten(std::size_t xf) const;
+  // Inline for the formats already weighed: the search asks it of nearly
+  // every cell it signs.
+  bool ShowsTextAsWritten(std::size_t xf) const {
+    if (xf < traits_.size() && traits_[xf]) return traits_[xf]->textAsWritten;
+    return TraitsOf(xf).textAsWritten;
+  }
   // The cell's background; white without a fill.
   Rgb InteriorOf(std::size_t xf) const;
 

@@ -484,6 +484,7 @@ void Worksheet::ForgetSearchTexts(CellPos pos) { ForgetSearchTexts(pos, IndexedC
 void Worksheet::ForgetSearchTexts(CellPos pos, const std::optional<IndexedCellRef>& cell) {
   if (cell) {
     cell->row->signatures.Forget(cell->cell);
+    rowUnions_.Forget(static_cast<std::size_t>(cell->row - rows_.data()));
     const SearchTexts::Slot slot = cell->row->cells[cell->cell].slot;
     searchTexts_.Forget(slot);
     if (slot < textIsBytes_.size()) textIsBytes_[slot] = 0;
@@ -502,6 +503,7 @@ Worksheet::IndexedRow& Worksheet::RequireRow(int number) {
   pugi::xml_node node = at == rows_.end() ? data.append_child(name.c_str())
                                           : data.insert_child_before(name.c_str(), at->node);
   node.append_attribute("r") = number;
+  rowUnions_.InsertRow(static_cast<std::size_t>(at - rows_.begin()));
   return *rows_.insert(at, IndexedRow{number, node, {}, {}});
 }
 
@@ -544,6 +546,7 @@ pugi::xml_node Worksheet::RequireCell(CellPos pos) {
     node.append_attribute("s") = style->c_str();
   }
   row.InsertCell(static_cast<std::size_t>(at - row.cells.begin()), IndexedCell{pos.column, NewSlot(), node});
+  rowUnions_.Forget(static_cast<std::size_t>(&row - rows_.data()));
   cellsAdded_ = true;
   searchMemo_.Forget(pos);
   if (const ArrayFormula* array = ArrayFormulaCovering(pos)) arrayMembers_.emplace(pos, array->master);

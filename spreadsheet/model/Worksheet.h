@@ -23,6 +23,7 @@
 #include "CompactCell.h"
 #include "PlainRowText.h"
 #include "RowSignatures.h"
+#include "RowUnions.h"
 #include "SearchMemo.h"
 #include "SearchTexts.h"
 #include "TrigramIndex.h"
@@ -326,6 +327,8 @@ class Worksheet {
   std::map<CellPos, CellPos> arrayMembers_;
   std::vector<pugi::xml_node> hyperlinks_;
   SearchTexts searchTexts_;
+  // By row of rows_, once a search walked the sheet.
+  mutable RowUnions rowUnions_;
   SearchMemo searchMemo_;
   // By kind of search text: the index once a search made it, and the cells
   // changed since it was brought up to date.
@@ -350,13 +353,21 @@ class Worksheet {
 template <typename Matches>
 std::optional<CellPos> Worksheet::ScanBetween(IndexPlace from, IndexPlace to, std::size_t kind, std::uint64_t need,
                                               const Matches& matches) const {
-  for (std::size_t r = from.row; r <= to.row && r < rows_.size(); ++r) {
+  rowUnions_.Require(kind, rows_.size());
+  const std::size_t rows = std::min(to.row + 1, rows_.size());
+  for (std::size_t r = rowUnions_.NextHolding(kind, from.row, rows, need); r < rows;
+       r = rowUnions_.NextHolding(kind, r + 1, rows, need)) {
     const IndexedRow& row = rows_[r];
     const std::size_t end = r == to.row ? std::min(to.cell, row.cells.size()) : row.cells.size();
     const auto cellMatches = [&](std::size_t c, std::uint64_t& known) {
       return matches(CellPos{row.row, row.cells[c].column}, row.cells[c], known);
     };
     const std::size_t c = row.signatures.FirstMatch(kind, r == from.row ? from.cell : 0, end, need, cellMatches);
+    // The texts just read may have lowered signatures of the row, and a
+    // union raised by a change may be lowered by the cells' known ones.
+    if (row.signatures.TakeLowered(kind) || rowUnions_.Of(kind, r) == RowSignatures::kUnknown) {
+      rowUnions_.Learn(kind, r, row.signatures.Union(kind));
+    }
     if (c < end) return CellPos{row.row, row.cells[c].column};
   }
   return std::nullopt;

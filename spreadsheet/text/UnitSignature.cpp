@@ -16,12 +16,14 @@ std::uint64_t UnitSignature(std::u16string_view text) {
 
 namespace {
 
-// The signature bit of each ASCII unit.
-const std::array<std::uint64_t, 128>& AsciiBits() {
-  static const std::array<std::uint64_t, 128> bits = [] {
+// The signature bit of each byte: an ASCII unit's, and none for the others,
+// which the ASCII test turns down.  Indexed by the whole byte, so that each
+// costs one load beside its bit.
+const std::array<std::uint64_t, 256>& ByteBits() {
+  static const std::array<std::uint64_t, 256> bits = [] {
     const char16_t* upper = UpperCaseTable();
-    std::array<std::uint64_t, 128> made{};
-    for (std::size_t unit = 0; unit < made.size(); ++unit) made[unit] = SignatureBit(upper[unit]);
+    std::array<std::uint64_t, 256> made{};
+    for (std::size_t unit = 0; unit < 128; ++unit) made[unit] = SignatureBit(upper[unit]);
     return made;
   }();
   return bits;
@@ -30,23 +32,24 @@ const std::array<std::uint64_t, 128>& AsciiBits() {
 }  // namespace
 
 // The first pass of a search signs nearly every cell's text so: the bytes
-// are read eight at a time, their high bits gathered for the ASCII test.
+// are read eight at a time for the ASCII test, which gathers their high
+// bits, and each looks up its bit.
 std::optional<std::uint64_t> AsciiSignature(std::string_view bytes) {
-  const std::uint64_t* const bits = AsciiBits().data();
+  const std::uint64_t* const bits = ByteBits().data();
+  const auto* const units = reinterpret_cast<const unsigned char*>(bytes.data());
   std::uint64_t signature = 0;
   std::uint64_t seen = 0;
   std::size_t at = 0;
   for (; at + 8 <= bytes.size(); at += 8) {
     std::uint64_t word = 0;
-    std::memcpy(&word, bytes.data() + at, sizeof word);
+    std::memcpy(&word, units + at, sizeof word);
     seen |= word;
-    const auto bitAt = [&](int shift) { return bits[(word >> shift) & 0x7Fu]; };
-    signature |= bitAt(0) | bitAt(8) | bitAt(16) | bitAt(24) | bitAt(32) | bitAt(40) | bitAt(48) | bitAt(56);
+    const unsigned char* const b = units + at;
+    signature |= bits[b[0]] | bits[b[1]] | bits[b[2]] | bits[b[3]] | bits[b[4]] | bits[b[5]] | bits[b[6]] | bits[b[7]];
   }
   for (; at < bytes.size(); ++at) {
-    const auto byte = static_cast<unsigned char>(bytes[at]);
-    seen |= byte;
-    signature |= bits[byte & 0x7Fu];
+    seen |= units[at];
+    signature |= bits[units[at]];
   }
   if ((seen & 0x8080808080808080u) != 0) return std::nullopt;
   return signature;

@@ -355,6 +355,41 @@ TEST(FindPassedCellsTest, WrittenCellsAreFoundAgain) {
   }
 }
 
+// A search that matched nothing learnt that no row holds its letters: a
+// cell written with them (in a row the search passed, new in such a row, in
+// a new row between two others or after them) is found by it again.
+TEST(FindPassedCellsTest, RowsPassedOverWholeAreReadAgainAfterAWrite) {
+  struct Case {
+    int row, column;
+    Refs found;
+  };
+  const std::vector<Case> cases = {
+      {5, 4, {"D5"}},  {1, 3, {"C1"}},  {12, 5, {"E12"}}, {5, 2, {"B5"}},
+      {9, 7, {"G9"}},  {6, 1, {"A6"}},  {2, 3, {"C2"}},   {40, 2, {"B40"}},
+  };
+  for (const std::int32_t lookIn : {xlValues, xlFormulas}) {
+    for (const Case& c : cases) {
+      const ole::Variant cells = test::Sheet(OpenWorkbook(Fixture("find.xlsx")), 1).Get("Cells");
+      ASSERT_EQ(Candidates(cells, u"zq", lookIn), Refs{});
+      ASSERT_EQ(Candidates(cells, u"apple", lookIn), (Refs{"C1", "B3", "A5", "E12", "A1"}));
+      cells.Get("Item", {I(c.row), I(c.column)}).Put("FormulaR1C1", ole::Variant(u"zq"));
+      EXPECT_EQ(Candidates(cells, u"zq", lookIn), c.found) << c.row << "," << c.column << " in " << lookIn;
+    }
+  }
+}
+
+// A new row before rows a search passed moves them on in the sheet's
+// order: what the search learnt of each stays its own, a written row's too.
+TEST(FindPassedCellsTest, ANewRowLeavesTheRowsAfterItAsTheyWere) {
+  const ole::Variant cells = test::Sheet(OpenWorkbook(Fixture("find.xlsx")), 1).Get("Cells");
+  ASSERT_EQ(Candidates(cells, u"zq", xlValues), Refs{});
+  cells.Get("Item", {I(5), I(4)}).Put("FormulaR1C1", ole::Variant(u"zq"));
+  cells.Get("Item", {I(4), I(2)}).Put("FormulaR1C1", ole::Variant(u"plain"));
+  EXPECT_EQ(Candidates(cells, u"zq", xlValues), (Refs{"D5"}));
+  cells.Get("Item", {I(2), I(1)}).Put("FormulaR1C1", ole::Variant(u"zq b"));
+  EXPECT_EQ(Candidates(cells, u"zq", xlValues), (Refs{"A2", "D5"}));
+}
+
 // Between two calls of the search step, inside the cells the first passed.
 TEST(FindPassedCellsTest, WrittenBetweenTwoCalls) {
   const ole::Variant cells = test::Sheet(OpenWorkbook(Fixture("find.xlsx")), 1).Get("Cells");
