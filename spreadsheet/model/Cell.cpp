@@ -205,7 +205,7 @@ bool Cell::AppendCompactString(const CompactCell& compact, std::u16string& out) 
       return true;
     case CompactCell::Form::Value:
       if (type != "s") return false;
-      out += workbook_.Strings().TextAt(compact.value);
+      workbook_.Strings().AppendTextAt(compact.value, out);
       return true;
     case CompactCell::Form::Element:
     case CompactCell::Form::Empty:

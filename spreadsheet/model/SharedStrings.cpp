@@ -74,6 +74,15 @@ std::u16string SharedStrings::TextAt(std::size_t index) const {
   return entry.rich ? rich_[entry.offset].Text() : std::u16string(PlainText(index));
 }
 
+void SharedStrings::AppendTextAt(std::size_t index, std::u16string& out) const {
+  const Entry& entry = entries_.at(index);
+  if (!entry.rich) {
+    out += PlainText(index);
+    return;
+  }
+  for (const TextRun& run : rich_[entry.offset].runs) out += run.text;
+}
+
 const RichString* SharedStrings::RichAt(std::size_t index) const {
   const Entry& entry = entries_.at(index);
   return entry.rich ? &rich_[entry.offset] : nullptr;

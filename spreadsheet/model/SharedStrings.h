@@ -34,6 +34,9 @@ class SharedStrings {
   RichString At(std::size_t index) const;
   // Its text alone.
   std::u16string TextAt(std::size_t index) const;
+  // The same appended to `out`: a cell's value is read into a text of its
+  // own, which needs no copy between.
+  void AppendTextAt(std::size_t index, std::u16string& out) const;
   // The entry when it is rich (RichString::IsRich), else none: without a
   // copy of either.
   const RichString* RichAt(std::size_t index) const;

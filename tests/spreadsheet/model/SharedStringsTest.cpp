@@ -67,6 +67,26 @@ TEST_F(SharedStringsTest, RichAndPlainStringsStayApart) {
   EXPECT_EQ(strings.AddPlain(u"alpha"), 0u);
 }
 
+// A text appended to another is the entry's text, the file's own and
+// appended ones, plain or of several runs, after what was there.
+TEST_F(SharedStringsTest, AppendedTextsFollowWhatWasThere) {
+  SharedStrings strings(&xml_);
+  RichString runs = Bold(u"two ");
+  runs.runs.push_back(TextRun{u"runs", std::nullopt});
+  const std::size_t rich = strings.Add(runs);
+  const std::size_t plain = strings.AddPlain(u"appended");
+  const struct {
+    std::size_t index;
+    std::u16string text;
+  } cases[] = {{0, u"alpha"}, {1, u"bold"}, {2, u" "}, {rich, u"two runs"}, {plain, u"appended"}};
+  for (const auto& c : cases) {
+    std::u16string out = u"before|";
+    strings.AppendTextAt(c.index, out);
+    EXPECT_EQ(out, u"before|" + c.text) << c.index;
+    EXPECT_EQ(strings.TextAt(c.index), c.text) << c.index;
+  }
+}
+
 // Texts that differ from each other in one unit, at every place and in
 // units of every width: each is found again under its own index.
 TEST_F(SharedStringsTest, ManyTextsAreEachFoundAgain) {
