@@ -109,6 +109,46 @@ TEST_F(SharedStringsTest, ManyTextsAreEachFoundAgain) {
   }
 }
 
+// Plain texts appended while the index grows many times over, a rich one
+// of the same text among them now and then: each plain text is found
+// again under its index, no rich entry is taken for a plain one, and the
+// items are written in the order they came, each as its element.
+TEST_F(SharedStringsTest, AdditionsHoldThroughTheIndexGrowth) {
+  SharedStrings strings(&xml_);
+  std::vector<std::size_t> plain;
+  std::vector<std::size_t> rich;
+  std::string expected = WrittenItems(strings);
+  pugi::xml_document elements;
+  auto expect = [&](const RichString& text) {
+    pugi::xml_node item = elements.append_child("si");
+    WriteRichString(item, text);
+    expected += SerializeXml(item);
+  };
+  const std::size_t count = 2000;
+  for (std::size_t n = 0; n < count; ++n) {
+    const std::u16string text = u"cell " + std::u16string(1, static_cast<char16_t>(u'A' + n % 26)) +
+                                std::u16string(n / 26 + 1, u'z');
+    plain.push_back(strings.AddPlain(text));
+    expect(RichString::Plain(text));
+    if (n % 97 == 0) {
+      rich.push_back(strings.Add(Bold(text)));
+      expect(Bold(text));
+    }
+  }
+  std::size_t r = 0;
+  for (std::size_t n = 0; n < count; ++n) {
+    const std::u16string text = strings.TextAt(plain[n]);
+    EXPECT_EQ(strings.AddPlain(text), plain[n]) << n;
+    EXPECT_EQ(strings.RichAt(plain[n]), nullptr) << n;
+    if (n % 97 == 0) {
+      EXPECT_NE(rich[r], plain[n]);
+      EXPECT_EQ(strings.At(rich[r++]), Bold(text)) << n;
+    }
+  }
+  EXPECT_EQ(strings.Count(), 3 + count + rich.size());
+  EXPECT_EQ(WrittenItems(strings), expected);
+}
+
 // The file's own strings go as appended ones do once nothing uses them;
 // what stays keeps its XML (the rich run here) and is found under its new
 // index.
