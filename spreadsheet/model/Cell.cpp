@@ -195,17 +195,18 @@ std::optional<std::u16string> Cell::CompactString(const CompactCell& compact) co
   return text;
 }
 
+// Every cell the search walks comes here: the type is told by its number
+// where that will do, without measuring its name.
 bool Cell::AppendCompactString(const CompactCell& compact, std::u16string& out) const {
-  const std::string_view type = compact.TypeName();
   switch (compact.form) {
     case CompactCell::Form::Inline:
     case CompactCell::Form::InlinePreserved:
-      if (type != "inlineStr") return false;
+      if (!compact.IsInlineString()) return false;
       AppendXmlText(worksheet_.CompactText(compact), out);
       return true;
     case CompactCell::Form::Value:
-      if (type != "s") return false;
-      out += workbook_.Strings().TextAt(compact.value);
+      if (std::string_view(compact.TypeName()) != "s") return false;
+      workbook_.Strings().AppendTextAt(compact.value, out);
       return true;
     case CompactCell::Form::Element:
     case CompactCell::Form::Empty:

@@ -24,16 +24,8 @@ bool AllUsed(const std::vector<bool>& used, std::size_t count) {
 
 }  // namespace
 
-std::size_t SharedStrings::PlainHash::operator()(std::size_t index) const {
-  return static_cast<std::size_t>(KeyedTextHash(strings->PlainText(index)));
-}
-
-std::size_t SharedStrings::PlainHash::operator()(std::u16string_view text) const {
-  return static_cast<std::size_t>(KeyedTextHash(text));
-}
-
 SharedStrings::SharedStrings(pugi::xml_document* xml)
-    : xml_(xml), plainIndex_(0, PlainHash{this}, PlainEqual{this}) {
+    : xml_(xml) {
   if (!xml_) return;
   scope_ = NamespaceScope(Root());
   if (scope_.Child(Root(), "AlternateContent", Namespace::MarkupCompatibility)) {
@@ -82,13 +74,27 @@ std::u16string SharedStrings::TextAt(std::size_t index) const {
   return entry.rich ? rich_[entry.offset].Text() : std::u16string(PlainText(index));
 }
 
+void SharedStrings::AppendTextAt(std::size_t index, std::u16string& out) const {
+  const Entry& entry = entries_.at(index);
+  if (!entry.rich) {
+    out += PlainText(index);
+    return;
+  }
+  for (const TextRun& run : rich_[entry.offset].runs) out += run.text;
+}
+
 const RichString* SharedStrings::RichAt(std::size_t index) const {
   const Entry& entry = entries_.at(index);
   return entry.rich ? &rich_[entry.offset] : nullptr;
 }
 
 void SharedStrings::Remember(std::size_t index) {
-  if (plainIndexed_ && !entries_[index].rich) plainIndex_.insert(index);
+  if (!plainIndexed_ || entries_[index].rich) return;
+  HeldPlainEntry(PlainText(index), index);
+}
+
+std::size_t SharedStrings::HeldPlainEntry(std::u16string_view text, std::size_t index) {
+  return plainIndex_.FindOrAdd(text, KeyedTextHash(text), index, [this](std::size_t i) { return PlainText(i); });
 }
 
 void SharedStrings::IndexPlainStrings() {
@@ -122,19 +128,12 @@ std::size_t SharedStrings::Add(RichString text) {
   return Append(std::move(text));
 }
 
-// The text is stored first and offered to the index as the new entry, so
-// that it is hashed once; an equal entry that the index holds already
-// takes its place, and the new one goes again.
 std::size_t SharedStrings::AddPlain(std::u16string_view text) {
   IndexPlainStrings();
+  const std::size_t index = entries_.size();
+  const std::size_t held = HeldPlainEntry(text, index);
+  if (held != index) return held;
   StorePlain(text, true);
-  const std::size_t index = entries_.size() - 1;
-  const auto [held, inserted] = plainIndex_.insert(index);
-  if (!inserted) {
-    plainUnits_.resize(entries_.back().offset);
-    entries_.pop_back();
-    return *held;
-  }
   items_.emplace_back();
   return index;
 }
@@ -186,7 +185,7 @@ std::vector<std::size_t> SharedStrings::Compact(const std::vector<bool>& used) {
   rich_ = std::move(rich);
   items_ = std::move(items);
   if (dropped) {
-    plainIndex_.clear();
+    plainIndex_.Clear();
     for (std::size_t i = 0; i < entries_.size(); ++i) Remember(i);
   }
   compactedCount_ = entries_.size();

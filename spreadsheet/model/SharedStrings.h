@@ -11,11 +11,11 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <unordered_set>
 #include <vector>
 
 #include <pugixml.hpp>
 
+#include "PlainStringIndex.h"
 #include "RichText.h"
 #include "package/NamespaceScope.h"
 
@@ -34,6 +34,9 @@ class SharedStrings {
   RichString At(std::size_t index) const;
   // Its text alone.
   std::u16string TextAt(std::size_t index) const;
+  // The same appended to `out`: a cell's value is read into a text of its
+  // own, which needs no copy between.
+  void AppendTextAt(std::size_t index, std::u16string& out) const;
   // The entry when it is rich (RichString::IsRich), else none: without a
   // copy of either.
   const RichString* RichAt(std::size_t index) const;
@@ -72,23 +75,6 @@ class SharedStrings {
     bool rich = false;
     bool appended = false;  // its element, if any, is not among the table's children
   };
-  // The plain strings' indexes, hashed and compared by their texts, so that
-  // a lookup by a text needs no copy of it.
-  struct PlainHash {
-    using is_transparent = void;
-    const SharedStrings* strings;
-    std::size_t operator()(std::size_t index) const;
-    std::size_t operator()(std::u16string_view text) const;
-  };
-  struct PlainEqual {
-    using is_transparent = void;
-    const SharedStrings* strings;
-    std::u16string_view TextOf(std::size_t index) const { return strings->PlainText(index); }
-    std::u16string_view TextOf(std::u16string_view text) const { return text; }
-    template <typename A, typename B>
-    bool operator()(const A& a, const B& b) const { return TextOf(a) == TextOf(b); }
-  };
-
   pugi::xml_node Root() const;
   std::u16string_view PlainText(std::size_t index) const {
     return std::u16string_view(plainUnits_).substr(entries_[index].offset, entries_[index].length);
@@ -107,6 +93,8 @@ class SharedStrings {
   PlainItemTags PlainItemTagsOf() const;
   void AppendPlainItemText(std::string& out, std::size_t index, const PlainItemTags& tags) const;
   void Remember(std::size_t index);
+  // The entry the index holds for `text`, else `index`, held from now on.
+  std::size_t HeldPlainEntry(std::u16string_view text, std::size_t index);
   void IndexPlainStrings();
   std::size_t Append(RichString text);
 
@@ -121,8 +109,8 @@ class SharedStrings {
   pugi::xml_node appendedHolder_;
   // Built on the first addition: most workbooks only read their strings.
   // The hash is keyed for the process (KeyedTextHash), since a hostile file
-  // could otherwise choose strings that all fall into one bucket.
-  std::unordered_set<std::size_t, PlainHash, PlainEqual> plainIndex_;
+  // could otherwise choose strings that all fall into one run of slots.
+  PlainStringIndex plainIndex_;
   bool plainIndexed_ = false;
   std::size_t compactedCount_ = 0;
 };

@@ -67,6 +67,26 @@ TEST_F(SharedStringsTest, RichAndPlainStringsStayApart) {
   EXPECT_EQ(strings.AddPlain(u"alpha"), 0u);
 }
 
+// A text appended to another is the entry's text, the file's own and
+// appended ones, plain or of several runs, after what was there.
+TEST_F(SharedStringsTest, AppendedTextsFollowWhatWasThere) {
+  SharedStrings strings(&xml_);
+  RichString runs = Bold(u"two ");
+  runs.runs.push_back(TextRun{u"runs", std::nullopt});
+  const std::size_t rich = strings.Add(runs);
+  const std::size_t plain = strings.AddPlain(u"appended");
+  const struct {
+    std::size_t index;
+    std::u16string text;
+  } cases[] = {{0, u"alpha"}, {1, u"bold"}, {2, u" "}, {rich, u"two runs"}, {plain, u"appended"}};
+  for (const auto& c : cases) {
+    std::u16string out = u"before|";
+    strings.AppendTextAt(c.index, out);
+    EXPECT_EQ(out, u"before|" + c.text) << c.index;
+    EXPECT_EQ(strings.TextAt(c.index), c.text) << c.index;
+  }
+}
+
 // Texts that differ from each other in one unit, at every place and in
 // units of every width: each is found again under its own index.
 TEST_F(SharedStringsTest, ManyTextsAreEachFoundAgain) {
@@ -87,6 +107,46 @@ TEST_F(SharedStringsTest, ManyTextsAreEachFoundAgain) {
     EXPECT_EQ(strings.AddPlain(texts[i]), indexes[i]);
     EXPECT_EQ(strings.At(indexes[i]).Text(), texts[i]);
   }
+}
+
+// Plain texts appended while the index grows many times over, a rich one
+// of the same text among them now and then: each plain text is found
+// again under its index, no rich entry is taken for a plain one, and the
+// items are written in the order they came, each as its element.
+TEST_F(SharedStringsTest, AdditionsHoldThroughTheIndexGrowth) {
+  SharedStrings strings(&xml_);
+  std::vector<std::size_t> plain;
+  std::vector<std::size_t> rich;
+  std::string expected = WrittenItems(strings);
+  pugi::xml_document elements;
+  auto expect = [&](const RichString& text) {
+    pugi::xml_node item = elements.append_child("si");
+    WriteRichString(item, text);
+    expected += SerializeXml(item);
+  };
+  const std::size_t count = 2000;
+  for (std::size_t n = 0; n < count; ++n) {
+    const std::u16string text = u"cell " + std::u16string(1, static_cast<char16_t>(u'A' + n % 26)) +
+                                std::u16string(n / 26 + 1, u'z');
+    plain.push_back(strings.AddPlain(text));
+    expect(RichString::Plain(text));
+    if (n % 97 == 0) {
+      rich.push_back(strings.Add(Bold(text)));
+      expect(Bold(text));
+    }
+  }
+  std::size_t r = 0;
+  for (std::size_t n = 0; n < count; ++n) {
+    const std::u16string text = strings.TextAt(plain[n]);
+    EXPECT_EQ(strings.AddPlain(text), plain[n]) << n;
+    EXPECT_EQ(strings.RichAt(plain[n]), nullptr) << n;
+    if (n % 97 == 0) {
+      EXPECT_NE(rich[r], plain[n]);
+      EXPECT_EQ(strings.At(rich[r++]), Bold(text)) << n;
+    }
+  }
+  EXPECT_EQ(strings.Count(), 3 + count + rich.size());
+  EXPECT_EQ(WrittenItems(strings), expected);
 }
 
 // The file's own strings go as appended ones do once nothing uses them;
