@@ -205,7 +205,7 @@ bool Cell::AppendCompactString(const CompactCell& compact, std::u16string& out) 
       AppendXmlText(worksheet_.CompactText(compact), out);
       return true;
     case CompactCell::Form::Value:
-      if (std::string_view(compact.TypeName()) != "s") return false;
+      if (!compact.IsSharedString()) return false;
       workbook_.Strings().AppendTextAt(compact.value, out);
       return true;
     case CompactCell::Form::Element:
@@ -546,7 +546,7 @@ std::optional<RichString> Cell::StringContent() const {
 const RichString* Cell::RichContent(std::optional<RichString>& held) const {
   const CompactCell* compact = workbook_.OpenRuns(worksheet_, pos_) ? nullptr : Compact();
   if (compact) {
-    const bool shared = compact->form == CompactCell::Form::Value && std::string_view(compact->TypeName()) == "s";
+    const bool shared = compact->form == CompactCell::Form::Value && compact->IsSharedString();
     return shared ? workbook_.Strings().RichAt(compact->value) : nullptr;
   }
   held = StringContent();

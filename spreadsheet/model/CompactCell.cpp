@@ -15,6 +15,7 @@ namespace {
 constexpr std::array<std::string_view, 8> kTypes = {"", "s", "n", "b", "e", "str", "inlineStr", "d"};
 constexpr std::uint8_t kSharedString = 1;
 constexpr std::uint8_t kInlineString = 6;
+static_assert(kTypes[kSharedString] == "s");
 static_assert(kTypes[kInlineString] == "inlineStr");
 
 std::optional<std::uint8_t> TypeIndex(std::string_view type) {
@@ -91,6 +92,8 @@ void StoreText(CompactCell& cell, std::string_view text, std::string& values) {
 }  // namespace
 
 const char* CompactCell::TypeName() const { return kTypes[type].data(); }
+
+bool CompactCell::IsSharedString() const { return type == kSharedString; }
 
 bool CompactCell::IsInlineString() const { return type == kInlineString; }
 

@@ -39,7 +39,9 @@ struct CompactCell {
   bool HoldsCompactly() const { return form != Form::Element; }
   // The t attribute's value ("" without one).
   const char* TypeName() const;
-  // Of type "inlineStr": the search asks so of nearly every cell it signs.
+  // Of type "s", and of type "inlineStr": the search and the font reads
+  // ask so of nearly every cell they meet.
+  bool IsSharedString() const;
   bool IsInlineString() const;
   bool HasContent() const { return form != Form::Element && form != Form::Empty; }
 };
